@@ -1,0 +1,7 @@
+#include "core/report/OtherRegionsReport.h"
+
+namespace vantle {
+
+void ReportOtherRegions(const ImageFile&, const SectionList&, std::string&) {}
+
+}  // namespace vantle

@@ -1,0 +1,30 @@
+#include "core/report/StructureReport.h"
+
+#include "core/image/ImageReader.h"
+#include "core/report/DosReport.h"
+#include "core/report/NtHeadersReport.h"
+#include "core/report/OptionalHeaderReport.h"
+#include "core/report/OtherRegionsReport.h"
+#include "core/report/SectionHeadersReport.h"
+
+namespace vantle {
+
+std::string BuildStructureReport(const ImageFile* file, SectionList& sections) {
+    sections.SetSectionTableValid(true);
+    sections.RemoveAllSections();
+    std::string text;
+    if (file == nullptr || !IsPeFile(*file)) return text;
+    ReportDosRegions(*file, text);
+    ReportDosHeader(*file, text);
+    ReportDosStub(*file, text);
+    ReportNtHeadersRegions(*file, text);
+    ReportSignature(*file, text);
+    ReportFileHeader(*file, text);
+    ReportOptionalHeader(*file, text);
+    ReportSectionTableRegion(*file, sections, text);
+    ReportSectionHeaders(*file, sections, text);
+    ReportOtherRegions(*file, sections, text);
+    return text;
+}
+
+}  // namespace vantle

@@ -1,0 +1,16 @@
+#pragma once
+// The structure report: the annotated text that walks a PE file from its first byte to its last.
+
+#include <string>
+
+#include "core/image/ImageFile.h"
+#include "core/image/SectionList.h"
+
+namespace vantle {
+
+// Empties `sections` (marking the table valid again) and, when `file` is a PE image, returns
+// its report and refills `sections` with its section headers. Anything else (no file, not a PE
+// image) gives an empty text and an empty list.
+std::string BuildStructureReport(const ImageFile* file, SectionList& sections);
+
+}  // namespace vantle
