@@ -3,12 +3,17 @@
 #   make test              build everything and run every test
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
+#   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+ASAN     ?= $(BUILD)-asan
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build run test test-asan bench fuzz clean
 
 all: build
 
@@ -32,9 +37,31 @@ endif
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+
+# The core and CLI suites again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# any finding fails the run.
+test-asan: deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=address,undefined \
+	      -DVANTLE_BUILD_GUI=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/vantle_bench*; do [ -x "$$b" ] && "$$b"; done
 
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DVANTLE_FUZZ=ON -DVANTLE_SANITIZE=address,undefined -DVANTLE_BUILD_GUI=OFF \
+	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/findings
+	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
+	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -artifact_prefix=fuzz/findings/report- fuzz/corpus/report fuzz/corpus/seeds fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/FileInfoFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -artifact_prefix=fuzz/findings/fileinfo- fuzz/corpus/fileinfo fuzz/corpus/seeds fuzz/regressions
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)

@@ -7,7 +7,7 @@ namespace vantle {
 
 namespace {
 
-void AppendFormatV(std::string& out, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) void AppendFormatV(std::string& out, const char* format, va_list args) {
     char small[256];
     va_list copy;
     va_copy(copy, args);

@@ -1,0 +1,56 @@
+// Writes the seed corpus for the fuzz targets: small well-formed and malformed images made by
+// the test image builder.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/PeBuilder.h"
+
+using vantle::test::PeBuilder;
+
+namespace {
+
+void Write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+PeBuilder WithSections(PeBuilder pe) {
+    pe.AddSection({".text", 0x1800, 0x1000, 0x1800, 0x400, 0x60000020}, std::string(0x40, '\x90'));
+    pe.AddSection({".data", 0x2000, 0x3000, 0x200, 0x1C00, 0xC0000040}, std::string(0x10, '\x01'));
+    pe.AddSection({".idata", 0x100, 0x6000, 0x200, 0x1E00, 0x40000040});
+    pe.EntryPoint(0x1010);
+    pe.DataDirectory(1, 0x6000, 0x28);
+    pe.DataDirectory(6, 0x3000, 0x1C);
+    pe.DataDirectory(11, 0x250, 0x20);
+    pe.Resize(0x2000);
+    return pe;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    std::string dir = argv[1];
+    Write(dir, "pe32-min", PeBuilder::Pe32().Bytes());
+    Write(dir, "pe64-min", PeBuilder::Pe64().Bytes());
+    Write(dir, "pe32-sections", WithSections(PeBuilder::Pe32()).Bytes());
+    Write(dir, "pe64-sections", WithSections(PeBuilder::Pe64()).Bytes());
+    Write(dir, "pe32-lfanew40", WithSections(PeBuilder::Pe32(0x40)).Bytes());
+    Write(dir, "pe32-tiny", PeBuilder::Pe32(0x04).Truncated(97));
+    Write(dir, "pe32-unordered",
+          WithSections(PeBuilder::Pe32()).SetSectionHeader(1, {".bad", 0x10, 0x800, 0x10, 0x2000, 0}).Bytes());
+    Write(dir, "pe32-zero-align", WithSections(PeBuilder::Pe32()).FileAlignment(0).SectionAlignment(0).Bytes());
+    Write(dir, "pe32-cut", WithSections(PeBuilder::Pe32()).Truncated(0x1A0));
+    return 0;
+}
