@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,24 @@ TEST(DosReportTest, HugeStubLengthScansOnlyToTheEndOfTheFile) {
     EXPECT_EQ(lines[13], "00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF 7F ");
     EXPECT_EQ(lines[15], "AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA AA ");
     EXPECT_EQ(lines[16], "");
+}
+
+TEST(DosReportTest, LongStubReadFromDiskMatchesMemory) {
+    // A stub without '$' longer than the read-ahead window: the byte-by-byte scan and listing
+    // cross window boundaries when the file is read from disk.
+    PeBuilder pe = ImageWithStub(0x9040, "", 0x5A);
+    pe.Set8(0x4000, 0x11).Set8(0x8000, 0x22);
+    test::TempFile tmp(pe.Bytes());
+    std::optional<ImageFile> disk = ImageFile::Open(tmp.Path());
+    ASSERT_TRUE(disk.has_value());
+    std::string fromDisk = Stub(*disk);
+    EXPECT_EQ(fromDisk, Stub(pe.File()));
+    Lines lines = SplitLines(fromDisk);
+    EXPECT_EQ(lines[5], "DOS STUB 有效部分:   [地址(RAW):0x00000040] [长度:9000h] ['$'(0x24)之前的部分为有效数据.]");
+    EXPECT_EQ(lines[10 + 0x400], "11 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A ");
+    EXPECT_EQ(lines[10 + 0x800], "22 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A ");
+    EXPECT_EQ(lines[10 + 0x903], "5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A ");
+    EXPECT_EQ(lines[10 + 0x904], "");
 }
 
 TEST(DosReportTest, PiecesAppendToWhatIsThere) {
