@@ -18,12 +18,16 @@ enum class FileInfoMode {
 // What mode 3 found at the path.
 enum class FileInfoOutcome { NoPath, CannotOpen, NotPe, Pe };
 
-// The mode-3 body for `path` (empty: no file chosen). `sections` must be the list the structure
-// report of this same path has just filled. `outcome`, when given, receives what was found.
+// The mode-3 body for `path` (empty: no file chosen), shown as given. The path is opened anew
+// (a folder or anything else that is not a regular file cannot be opened) and closed again.
+// `sections` must be the list the structure report of this same path has just filled.
+// `outcome`, when given, receives what was found.
 std::string AppendFileInfo(const std::string& path, const SectionList& sections,
                            FileInfoOutcome* outcome = nullptr);
 
-// The whole page text in the given mode (`path` and `sections` are used by mode 3 only).
+// The whole page text in the given mode: the body between a rule of 96 '=' (with its line end)
+// and the same rule without one. `path` and `sections` are used by mode 3 only; the hint modes
+// report NoPath through `outcome`.
 std::string FileInfoPageText(FileInfoMode mode, const std::string& path, const SectionList& sections,
                              FileInfoOutcome* outcome = nullptr);
 

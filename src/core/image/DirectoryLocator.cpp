@@ -1,0 +1,43 @@
+#include "core/image/DirectoryLocator.h"
+
+#include "core/image/OptionalHeader.h"
+
+namespace vantle {
+
+namespace {
+
+// A directory measured in bytes: absent when its Size is 0, out of the file when its address
+// cannot be translated.
+uint32_t LocateSizedDirectory(const ImageFile& file, const SectionList& sections, unsigned index,
+                              uint32_t& size) {
+    DataDirectoryEntry entry = ReadDataDirectoryEntry(file, index);
+    size = entry.size;
+    if (entry.size == 0) return 0;
+    uint32_t offset = RvaToRaw(entry.virtualAddress, sections, file).value;
+    if (offset == kOutOfImage) size = 0;
+    return offset;
+}
+
+}  // namespace
+
+uint32_t DirectoryLocator::LocateImportTable(const ImageFile& file, const SectionList& sections,
+                                             uint32_t& count) const {
+    DataDirectoryEntry entry = ReadDataDirectoryEntry(file, kImportDirectory);
+    count = entry.size / kImportDescriptorSize;
+    if (count == 0) count = 1;
+    uint32_t offset = RvaToRaw(entry.virtualAddress, sections, file).value;
+    if (offset == kOutOfImage) count = 0;
+    return offset;
+}
+
+uint32_t DirectoryLocator::LocateDebugDirectory(const ImageFile& file, const SectionList& sections,
+                                                uint32_t& size) const {
+    return LocateSizedDirectory(file, sections, kDebugDirectory, size);
+}
+
+uint32_t DirectoryLocator::LocateBoundImportTable(const ImageFile& file, const SectionList& sections,
+                                                  uint32_t& size) const {
+    return LocateSizedDirectory(file, sections, kBoundImportDirectory, size);
+}
+
+}  // namespace vantle
