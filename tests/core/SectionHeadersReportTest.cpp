@@ -13,7 +13,6 @@ namespace vantle {
 namespace {
 
 using test::PeBuilder;
-using test::SectionSpec;
 using test::SplitLines;
 
 constexpr char kColumns[] = "        [成员]          [地址(RAW)]    [数据:RVA]\t         [说明]";
