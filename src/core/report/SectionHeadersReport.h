@@ -3,11 +3,13 @@
 // with its characteristics decomposition, and the two reference tables. Listing the headers
 // refills the SectionList.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/image/ImageFile.h"
 #include "core/image/SectionList.h"
+#include "core/report/SectionFlags.h"
 
 namespace vantle {
 
@@ -17,8 +19,22 @@ void ReportSectionTableRegion(const ImageFile& file, SectionList& sections, std:
 // out of order and marks the table invalid.
 void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out);
 
+// The set bits of a Characteristics value, group by group from the highest four bits down,
+// as the report shows them ("20000000h 40000000h 00000020h ").
 std::string DescribeSectionCharacteristics(uint32_t characteristics);
+void AppendSectionCharacteristics(std::string& out, uint32_t characteristics);
+// The fixed reference tables that follow the headers.
 std::string SectionCharacteristicsTable();
 std::string CommonSectionsTable();
+
+// One header's block, from its column heading to its closing short rule, for the header whose
+// first byte lies at `fileOffset`. Written from a prepared template with the digits put in
+// place, since a table may hold 65535 headers.
+void AppendSectionHeaderBlock(std::string& out, uint32_t fileOffset, const SectionEntry& header);
+// The same text through printf formats: the plain form the template must always match.
+void AppendSectionHeaderBlockPrintf(std::string& out, uint32_t fileOffset, const SectionEntry& header);
+
+// At least as many bytes as ReportSectionHeaders appends for a table of `count` headers.
+size_t SectionHeadersReportSizeBound(size_t count);
 
 }  // namespace vantle

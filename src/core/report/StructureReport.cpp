@@ -14,6 +14,13 @@ std::string BuildStructureReport(const ImageFile* file, SectionList& sections) {
     sections.RemoveAllSections();
     std::string text;
     if (file == nullptr || !IsPeFile(*file)) return text;
+    // One allocation for the whole text: with 65535 sections it runs to tens of megabytes, and
+    // growing it piece by piece would copy it again and again.
+    // The pieces before the section table take a few kilobytes.
+    constexpr size_t kLeadingPiecesReserve = 64 * 1024;
+    size_t sectionCount = GetNumberOfSections(*file);
+    text.reserve(kLeadingPiecesReserve + SectionHeadersReportSizeBound(sectionCount) +
+                 OtherRegionsReportSizeBound(sectionCount));
     ReportDosRegions(*file, text);
     ReportDosHeader(*file, text);
     ReportDosStub(*file, text);
