@@ -40,9 +40,11 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 
 # The core and CLI suites again under AddressSanitizer and UndefinedBehaviorSanitizer;
-# any finding fails the run.
+# any finding fails the run. (Warnings are enforced by the main build; the sanitizers make
+# the compiler see false "maybe uninitialized" paths in library code.)
 test-asan: deps
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=address,undefined \
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=address,undefined -DVANTLE_WERROR=OFF \
+	      -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized \
 	      -DVANTLE_BUILD_GUI=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
