@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/image/Gbk.h"
@@ -50,31 +51,19 @@ int UsageError(const std::string& message) {
 }
 
 // Converts a core text (UTF-8, CR LF) to the requested bytes and writes it to stdout.
-bool WriteText(const std::string& text, const Options& options) {
-    std::string out;
-    const std::string* body = &text;
+bool WriteText(std::string text, const Options& options) {
     if (!options.crlf) {
-        out.reserve(text.size());
-        size_t start = 0;
-        for (;;) {
-            size_t pos = text.find("\r\n", start);
-            if (pos == std::string::npos) {
-                out.append(text, start, std::string::npos);
-                break;
-            }
-            out.append(text, start, pos - start);
-            out += '\n';
-            start = pos + 2;
+        // CR LF -> LF in place: the report of a huge section table is tens of megabytes.
+        size_t out = 0;
+        for (size_t in = 0; in < text.size(); ++in) {
+            if (text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n') continue;
+            text[out++] = text[in];
         }
-        body = &out;
+        text.resize(out);
     }
-    std::string encoded;
-    if (options.gbk) {
-        encoded = vantle::Utf8ToGbk(*body);
-        body = &encoded;
-    }
-    size_t written = std::fwrite(body->data(), 1, body->size(), stdout);
-    return written == body->size() && std::fflush(stdout) == 0;
+    if (options.gbk) text = vantle::Utf8ToGbk(text);
+    size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    return written == text.size() && std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -136,7 +125,7 @@ int main(int argc, char** argv) {
         }
         vantle::SectionList sections;
         std::string text = vantle::BuildStructureReport(&*file, sections);
-        return WriteText(text, options) ? 0 : 3;
+        return WriteText(std::move(text), options) ? 0 : 3;
     }
 
     // info: the page text for any path; the exit status says what was found.
@@ -147,7 +136,7 @@ int main(int argc, char** argv) {
     }
     vantle::FileInfoOutcome outcome = vantle::FileInfoOutcome::NoPath;
     std::string text = vantle::FileInfoPageText(vantle::FileInfoMode::FileInfo, options.file, sections, &outcome);
-    if (!WriteText(text, options)) return 3;
+    if (!WriteText(std::move(text), options)) return 3;
     switch (outcome) {
         case vantle::FileInfoOutcome::Pe: return 0;
         case vantle::FileInfoOutcome::NotPe: return 1;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace vantle {
 
@@ -98,6 +99,43 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return len;
 }
 
+// GBK bytes of one character (1 or 2 bytes, 0 when GBK cannot hold it), remembered per
+// character of the Basic Multilingual Plane so long texts cost one table look-up per character.
+struct GbkCode {
+    uint8_t length = 0;
+    uint8_t bytes[2] = {};
+};
+
+GbkCode EncodeOne(std::string_view utf8Char) {
+    GbkCode code;
+    std::string out;
+    if (GbkEncoder().Convert(utf8Char, out) && (out.size() == 1 || out.size() == 2)) {
+        code.length = static_cast<uint8_t>(out.size());
+        code.bytes[0] = static_cast<uint8_t>(out[0]);
+        if (out.size() == 2) code.bytes[1] = static_cast<uint8_t>(out[1]);
+    }
+    return code;
+}
+
+class GbkTable {
+public:
+    const GbkCode& Lookup(char32_t cp, std::string_view utf8Char) {
+        Entry& e = entries_[cp];
+        if (!e.known) {
+            e.code = EncodeOne(utf8Char);
+            e.known = true;
+        }
+        return e.code;
+    }
+
+private:
+    struct Entry {
+        GbkCode code;
+        bool known = false;
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(0x10000);
+};
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -129,6 +167,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+    thread_local GbkTable table;
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -139,40 +178,25 @@ std::string Utf8ToGbk(std::string_view utf8) {
         out.append(utf8.data() + i, j - i);
         i = j;
         if (i >= utf8.size()) break;
-        // Convert the following run of non-ASCII characters in one call where possible.
-        size_t runStart = i;
-        bool special = false;
-        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) >= 0x80) {
-            char32_t cp = 0;
-            size_t len = DecodeUtf8(utf8, i, cp);
-            if (len == 0 || (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF)) {
-                special = true;
-                break;
-            }
-            i += len;
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            out += utf8[i];  // not UTF-8: passed through
+            ++i;
+            continue;
         }
-        std::string_view run = utf8.substr(runStart, i - runStart);
-        if (!run.empty() && !GbkEncoder().Convert(run, out)) {
-            // Some character has no GBK form: convert one character at a time.
-            size_t k = 0;
-            while (k < run.size()) {
-                char32_t cp = 0;
-                size_t len = DecodeUtf8(run, k, cp);
-                if (!GbkEncoder().Convert(run.substr(k, len), out)) out += '?';
-                k += len;
-            }
+        if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
+            out += static_cast<char>(cp - kRawByteBase);  // a raw byte from the file
+        } else if (cp < 0x10000) {
+            const GbkCode& code = table.Lookup(cp, utf8.substr(i, len));
+            if (code.length == 0) out += '?';
+            else out.append(reinterpret_cast<const char*>(code.bytes), code.length);
+        } else {
+            GbkCode code = EncodeOne(utf8.substr(i, len));
+            if (code.length == 0) out += '?';
+            else out.append(reinterpret_cast<const char*>(code.bytes), code.length);
         }
-        if (special) {
-            char32_t cp = 0;
-            size_t len = DecodeUtf8(utf8, i, cp);
-            if (len == 0) {
-                out += utf8[i];
-                ++i;
-            } else {
-                out += static_cast<char>(cp - kRawByteBase);
-                i += len;
-            }
-        }
+        i += len;
     }
     return out;
 }
