@@ -1,14 +1,15 @@
 # Vantle: the README's commands.
-#   make run [FILE=path]   build and start the program (on FILE when given)
+#   make run [FILE=path]   build and start the desktop program (on FILE when given)
 #   make test              build everything and run every test
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
+#   make screenshots       render the main window into docs/screenshots/ (no display needed)
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench screenshots clean
 
 all: build
 
@@ -25,9 +26,9 @@ build: deps configure
 
 run: build
 ifeq ($(strip $(FILE)),)
-	$(BUILD)/vantle-cli --help
+	$(BUILD)/vantle
 else
-	$(BUILD)/vantle-cli report "$(FILE)"
+	$(BUILD)/vantle "$(FILE)"
 endif
 
 test: build
@@ -35,6 +36,10 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/vantle_bench*; do [ -x "$$b" ] && "$$b"; done
+
+screenshots: build
+	cmake --build $(BUILD) --target vantle_screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD)

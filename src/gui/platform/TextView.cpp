@@ -441,6 +441,18 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     MoveCaret(PositionAt(event->position().toPoint()), true);
 }
 
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    // Where the system has a selection clipboard, a selection made with the mouse goes there.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection() && SelectionStart() != SelectionEnd())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+    event->accept();
+}
+
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const int64_t position = PositionAt(event->position().toPoint());
