@@ -5,8 +5,10 @@
 // the find dialog's worker thread as well as on the user-interface thread. The search state
 // (LastPattern, the hit list, CurrentHit) is guarded by one lock, held by whichever thread runs
 // one of these operations. They never touch a widget directly: what the user sees changes through
-// functions posted to the user-interface thread, in the order the operations ran. The report text
-// is one immutable string shared by the view and the searches.
+// functions queued to the user-interface thread (even when called there), so the changes arrive in
+// the order the operations ran, whichever thread ran them, and a worker never waits for the
+// user-interface thread while it holds the lock. The report text is one immutable string shared
+// by the view and the searches.
 
 #include <atomic>
 #include <cstdint>
