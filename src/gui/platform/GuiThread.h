@@ -22,16 +22,6 @@ void Post(QObject* target, Function&& function) {
     QMetaObject::invokeMethod(target, std::forward<Function>(function), Qt::QueuedConnection);
 }
 
-// Runs `function` on the thread of `target`: at once when already there, else queued.
-template <class Function>
-void RunOrPost(QObject* target, Function&& function) {
-    if (OnThreadOf(target)) {
-        function();
-    } else {
-        QMetaObject::invokeMethod(target, std::forward<Function>(function), Qt::QueuedConnection);
-    }
-}
-
 // Runs `function` on the thread of `target` and waits for it. The caller must hold no lock that
 // the target's thread may wait for.
 template <class Function>
