@@ -1,9 +1,10 @@
 # Vantle: the README's commands.
-#   make run [FILE=path]   build and start the program (on FILE when given)
+#   make run [FILE=path]   build and start the desktop program (on FILE when given)
 #   make test              build everything and run every test
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
 #   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make screenshots       render the main window into docs/screenshots/ (no display needed)
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +14,7 @@ ASAN     ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan bench fuzz screenshots clean
 
 all: build
 
@@ -30,9 +31,9 @@ build: deps configure
 
 run: build
 ifeq ($(strip $(FILE)),)
-	$(BUILD)/vantle-cli --help
+	$(BUILD)/vantle
 else
-	$(BUILD)/vantle-cli report "$(FILE)"
+	$(BUILD)/vantle "$(FILE)"
 endif
 
 test: build
@@ -64,6 +65,10 @@ fuzz: deps
 	  -artifact_prefix=fuzz/findings/report- fuzz/corpus/report fuzz/corpus/seeds fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/FileInfoFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -artifact_prefix=fuzz/findings/fileinfo- fuzz/corpus/fileinfo fuzz/corpus/seeds fuzz/regressions
+
+screenshots: build
+	cmake --build $(BUILD) --target vantle_screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)

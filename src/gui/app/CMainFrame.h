@@ -1,0 +1,89 @@
+#pragma once
+// The main window: menu, toolbar and status bar around the main view, and the commands that open
+// the tool windows.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <map>
+
+#include "gui/app/DialogSlots.h"
+
+class QAction;
+class QLabel;
+class QToolBar;
+
+namespace vantle {
+
+class CVantleView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr QSize kFirstSize{767, 559};
+    static constexpr QSize kMinimumSize{510, 400};
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Puts a text into the status bar's find-count pane.
+    void SetFindCountText(const QString& text);
+    QString FindCountText() const;
+
+    // The action of a command id (menu item and toolbar button share it), nullptr for none.
+    QAction* Action(int id) const;
+
+    CVantleView* View() const;
+
+    // The slot of a kind of single-instance tool window.
+    DialogSlot& Slot(DialogKind kind) { return slots_[static_cast<size_t>(kind)]; }
+    // Opens the tool window of `kind` or gives the open one the focus.
+    void OpenToolWindow(DialogKind kind);
+    // Runs the reload routine of the tool window of `kind` when its slot is open.
+    void ReloadToolWindow(DialogKind kind);
+    // Opens a new converter window for command 32773, 32774 or 32780.
+    void OpenConverter(int command);
+    // The find command: the structure page to the front, then the find dialog.
+    void OnFind();
+
+    // How a kind of tool window (or a converter) is made; a command is enabled once its window
+    // exists. The program registers its windows in ToolWindows.cpp; tests may put in their own.
+    void SetToolWindow(DialogKind kind, ToolWindowFactory factory);
+    void SetConverter(int command, ConverterFactory factory);
+
+    QDialog* LastTimeStampConverter() const { return lastTimeStampConverter_; }
+    QDialog* LastAddressConverter() const { return lastAddressConverter_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdateCommandStates();
+    void ShowLockKeys(quint32 nativeModifiers);
+
+    std::map<int, QAction*> actions_;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* findCountPane_ = nullptr;
+    QLabel* capsPane_ = nullptr;
+    QLabel* numPane_ = nullptr;
+    QLabel* scrollPane_ = nullptr;
+    bool firstSize_ = true;
+
+    std::array<DialogSlot, kDialogKindCount> slots_;
+    std::array<ToolWindowFactory, kDialogKindCount> toolWindows_;
+    std::map<int, ConverterFactory> converters_;
+    QPointer<QDialog> lastTimeStampConverter_;
+    QPointer<QDialog> lastAddressConverter_;
+};
+
+}  // namespace vantle

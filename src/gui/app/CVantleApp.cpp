@@ -1,0 +1,37 @@
+#include "gui/app/CVantleApp.h"
+
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleDoc.h"
+#include "gui/app/CVantleView.h"
+#include "gui/app/Commands.h"
+
+namespace vantle {
+
+CVantleApp::CVantleApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // QApplication has taken its own options out of argv by now.
+    for (int i = 0; i < argc; ++i) commandLine_.emplace_back(argv[i]);
+    setApplicationName(QStringLiteral("Vantle"));
+    setApplicationVersion(QStringLiteral("1.0.0.5"));
+}
+
+CVantleApp::~CVantleApp() = default;
+
+bool CVantleApp::InitInstance(const std::vector<std::string>& arguments) {
+    frame_ = std::make_unique<CMainFrame>();
+    document_ = std::make_unique<CVantleDoc>();
+    auto* view = new CVantleView(frame_.get());
+    frame_->setCentralWidget(view);
+    view->OnInitialUpdate(arguments);
+    frame_->setWindowTitle(QString::fromUtf8(kMainTitle));
+    frame_->show();
+    frame_->repaint();
+    return true;
+}
+
+int CVantleApp::ExitInstance(int exitCode) {
+    frame_.reset();
+    document_.reset();
+    return exitCode;
+}
+
+}  // namespace vantle

@@ -1,0 +1,56 @@
+#pragma once
+// Helpers of the desktop program's tests: the application object, finding widgets by their
+// object names, letting posted work run.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleApp.h"
+
+namespace vantle::test {
+
+inline CVantleApp& App() { return *static_cast<CVantleApp*>(QCoreApplication::instance()); }
+
+// Runs everything posted to the user-interface thread so far.
+inline void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The child of `root` with the given object name and type; fails the test when there is none.
+template <class T>
+T* Find(const QObject* root, const QString& name) {
+    T* found = root->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << "no " << name.toStdString();
+    return found;
+}
+
+// A core text as a text control shows it: line ends "\n".
+inline QString Shown(const std::string& text) {
+    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A main window started as the program starts, with `arguments` on its command line.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void Start(const std::vector<std::string>& arguments = {"vantle"}) {
+        ASSERT_TRUE(App().InitInstance(arguments));
+        frame = App().MainFrame();
+        Settle();
+    }
+    void TearDown() override {
+        App().ExitInstance();
+        Settle();
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+}  // namespace vantle::test
