@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "core/image/Gbk.h"
@@ -13,6 +12,7 @@
 #include "core/report/FileInfoPage.h"
 #include "core/report/StructureReport.h"
 #include "support/PeBuilder.h"
+#include "support/RunProcess.h"
 
 namespace vantle {
 namespace {
@@ -20,29 +20,7 @@ namespace {
 using test::PeBuilder;
 using test::TempFile;
 
-struct CliRun {
-    std::string out;
-    int status = -1;
-};
-
-std::string Quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CliRun RunCli(const std::string& args) {
-    CliRun run;
-    std::string command = Quoted(VANTLE_CLI_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::RunProcess;
 
 // What the program shows for `path`: the report first (it rebuilds the section list), then
 // the page.
@@ -83,8 +61,8 @@ protected:
 TEST_F(InfoCommandTest, PeFile) {
     PeBuilder pe = PeBuilder::Pe32().EntryPoint(0x1000).AddSection({".text", 0x200, 0x1000, 0x200, 0x200}).Resize(0x400);
     TempFile file(pe.Bytes());
-    CliRun run = RunCli("info " + Quoted(file.Path()));
-    EXPECT_EQ(run.status, 0);
+    auto run = RunProcess(VANTLE_CLI_PATH, {"info", file.Path()});
+    EXPECT_EQ(run.exitStatus, 0);
     std::string expected = WithLf(PageText(file.Path()));
     EXPECT_EQ(WithoutAccessTime(run.out), WithoutAccessTime(expected));
     EXPECT_NE(run.out.find("\n是否PE文件    ：是\n"), std::string::npos);
@@ -93,8 +71,8 @@ TEST_F(InfoCommandTest, PeFile) {
 
 TEST_F(InfoCommandTest, ProgramsOwnBytes) {
     TempFile file(std::string_view("MZ but no image"));
-    CliRun run = RunCli("--encoding gbk --line-ending crlf info " + Quoted(file.Path()));
-    EXPECT_EQ(run.status, 1);
+    auto run = RunProcess(VANTLE_CLI_PATH, {"--encoding", "gbk", "--line-ending", "crlf", "info", file.Path()});
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, Utf8ToGbk(PageText(file.Path())));
     EXPECT_NE(run.out.find(Utf8ToGbk("\r\n\r\n非PE文件(如识别错误,欢迎提交BUG到邮箱：")), std::string::npos);
 }
@@ -114,8 +92,8 @@ TEST_F(InfoCommandTest, ExitStatusSaysWhatWasFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CliRun run = RunCli("info " + Quoted(c.path));
-        EXPECT_EQ(run.status, c.status);
+        auto run = RunProcess(VANTLE_CLI_PATH, {"info", c.path});
+        EXPECT_EQ(run.exitStatus, c.status);
         EXPECT_EQ(run.out, WithLf(PageText(c.path)));
         EXPECT_NE(run.out.find("文件路径：\"" + c.path + "\"\n\n" + c.body), std::string::npos) << run.out;
     }
