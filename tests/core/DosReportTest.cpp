@@ -8,17 +8,18 @@
 #include "core/image/TextFormat.h"
 #include "core/report/DosReport.h"
 #include "support/PeBuilder.h"
+#include "support/ReportLines.h"
 
 namespace vantle {
 namespace {
 
 using test::PeBuilder;
+using test::kBannerLine;
+using test::kRuleLine;
+using test::kShortRuleLine;
 using test::SplitLines;
 using Lines = std::vector<std::string>;
 
-const std::string kBannerLine(96, '=');
-const std::string kRuleLine(96, '-');
-const std::string kShortRuleLine(60, '-');
 
 const char kStubTail[] = " [名称:DOS STUB]         [DOS下有效的EXE文件格式,存根(长度不定).]";
 const char kStubRangeTail[] = "[此段数据一般由汇编器/编译器自动生成.)]";

@@ -11,17 +11,18 @@
 #include "core/report/FileHeaderTables.h"
 #include "core/report/NtHeadersReport.h"
 #include "support/PeBuilder.h"
+#include "support/ReportLines.h"
 
 namespace vantle {
 namespace {
 
 using test::PeBuilder;
+using test::kBannerLine;
+using test::kRuleLine;
+using test::kShortRuleLine;
 using test::SplitLines;
 using Lines = std::vector<std::string>;
 
-const std::string kBannerLine(96, '=');
-const std::string kRuleLine(96, '-');
-const std::string kShortRuleLine(60, '-');
 
 const char kOptional32Tail[] = "[IMAGE_OPTIONAL_HEADER32结构,默认长度为\"e0h\"(224).]";
 const char kOptional64Tail[] = "[IMAGE_OPTIONAL_HEADER64结构,默认长度为\"f0h\"(240).]";

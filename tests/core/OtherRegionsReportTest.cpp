@@ -10,16 +10,17 @@
 #include "core/report/SectionHeadersReport.h"
 #include "core/report/StructureReport.h"
 #include "support/PeBuilder.h"
+#include "support/ReportLines.h"
 
 namespace vantle {
 namespace {
 
 using test::PeBuilder;
+using test::kBannerLine;
+using test::kRuleLine;
+using test::kShortRuleLine;
 using test::SplitLines;
 
-const std::string kShort(60, '-');
-const std::string kLong(96, '-');
-const std::string kEquals(96, '=');
 constexpr char kPadding[] = "填充(目的:对齐|补齐)用的空白数据(常为:\"00 00 00 ......\"):";
 
 std::array<uint8_t, 40> Header(std::string_view name, uint32_t virtualAddress, uint32_t sizeOfRawData,
@@ -77,29 +78,29 @@ std::vector<std::string> EntryLines(const std::vector<std::string>& lines, int n
 TEST(OtherRegionsReportTest, TwoSectionsWithoutAppendedData) {
     Fixture f = Make(0x800, 0x1F0, {Header(".text", 0x1000, 0x100, 0x200), Header(".data", 0x2000, 0x400, 0x400)});
     const std::vector<std::string> expected = {
-        kEquals,
+        kBannerLine,
         "OTHERS (其余部分|剩余部分)结构说明：",
         "",
         "[地址(RAW)范围:0x000001f0 - 0x000007ff] [长度:610h]",
-        kEquals,
-        kLong,
+        kBannerLine,
+        kRuleLine,
         kPadding,
         "[地址(RAW)范围:0x000001f0 - 0x000001ff] [长度:10h]",
-        kLong,
-        kShort,
+        kRuleLine,
+        kShortRuleLine,
         "名称:\".text\",第[1]个段(块表|区段|节表):",
         "[地址(RAW)范围:0x00000200 - 0x000003ff] [长度:200h]",
-        kShort,
+        kShortRuleLine,
         "名称:\".data\",第[2]个段(块表|区段|节表):",
         "[地址(RAW)范围:0x00000400 - 0x000007ff] [长度:400h]",
-        kShort,
-        kLong,
+        kShortRuleLine,
+        kRuleLine,
         "附加数据:",
         "该PE文件无附加数据.",
-        kLong,
-        kEquals,
+        kRuleLine,
+        kBannerLine,
         "结束:整个文件的结构解析完毕!!",
-        kEquals,  // the report's last line, without a line end
+        kBannerLine,  // the report's last line, without a line end
     };
     EXPECT_EQ(Lines(f), expected);
 }
@@ -150,8 +151,8 @@ TEST(OtherRegionsReportTest, OneSectionOnly) {
     // Listed once, as the last entry, with number 1.
     EXPECT_EQ(lines[10], "名称:\".text\",第[1]个段(块表|区段|节表):");
     EXPECT_EQ(lines[11], "[地址(RAW)范围:0x00000200 - 0x000005ff] [长度:400h]");
-    EXPECT_EQ(lines[12], kShort);
-    EXPECT_EQ(lines[13], kLong);
+    EXPECT_EQ(lines[12], kShortRuleLine);
+    EXPECT_EQ(lines[13], kRuleLine);
     EXPECT_TRUE(EntryLines(lines, 2).empty());
 }
 
@@ -171,22 +172,22 @@ TEST(OtherRegionsReportTest, SectionsWithoutFileDataRunBackwards) {
 TEST(OtherRegionsReportTest, NoSections) {
     Fixture f = Make(0x400, 0x178, {});
     const std::vector<std::string> expected = {
-        kEquals,
+        kBannerLine,
         "OTHERS (其余部分|剩余部分)结构说明：",
         "",
         "[地址(RAW)范围:0x00000178 - 0x000003ff] [长度:288h]",
-        kEquals,
-        kLong,
+        kBannerLine,
+        kRuleLine,
         kPadding,  // no first section: the padding line is left out
-        kLong,
-        kShort,
-        kLong,
+        kRuleLine,
+        kShortRuleLine,
+        kRuleLine,
         "附加数据:",
         "[地址(RAW)范围:0x00000178 - 0x000003ff] [长度:288h]",
-        kLong,
-        kEquals,
+        kRuleLine,
+        kBannerLine,
         "结束:整个文件的结构解析完毕!!",
-        kEquals,
+        kBannerLine,
     };
     EXPECT_EQ(Lines(f), expected);
 
@@ -228,8 +229,8 @@ TEST(OtherRegionsReportTest, ThroughTheDriver) {
     SectionList list;
     std::string text = BuildStructureReport(&file, list);
     // The report's last line is the closing banner, without a line end.
-    ASSERT_GE(text.size(), kEquals.size() + 2);
-    EXPECT_EQ(text.substr(text.size() - kEquals.size() - 2), "\r\n" + kEquals);
+    ASSERT_GE(text.size(), kBannerLine.size() + 2);
+    EXPECT_EQ(text.substr(text.size() - kBannerLine.size() - 2), "\r\n" + kBannerLine);
     std::vector<std::string> lines = SplitLines(text);
     EXPECT_EQ(AppendedDataLine(lines), "[地址(RAW)范围:0x00000800 - 0x0000080f] [长度:10h]");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[地址(RAW)范围:0x000001c8 - 0x0000080f] [长度:648h]"), lines.end());

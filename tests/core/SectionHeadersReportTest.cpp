@@ -8,19 +8,20 @@
 #include "core/image/TextFormat.h"
 #include "core/report/SectionHeadersReport.h"
 #include "support/PeBuilder.h"
+#include "support/ReportLines.h"
 
 namespace vantle {
 namespace {
 
 using test::PeBuilder;
+using test::kBannerLine;
+using test::kRuleLine;
+using test::kShortRuleLine;
 using test::SplitLines;
 
 constexpr char kColumns[] = "        [成员]          [地址(RAW)]    [数据:RVA]\t         [说明]";
 constexpr char kListingHeading[] = "IMAGE_SECTION_HEADER (块表|区段|节表)结构如下：";
 constexpr char kOutOfOrder[] = "*IMAGE_SECTION_HEADER(块表|区段|节表)结构异常,所列数据仅供参考.";
-const std::string kShort(60, '-');
-const std::string kLong(96, '-');
-const std::string kEquals(96, '=');
 
 SectionEntry Entry(std::string_view name, uint32_t fill = 0) {
     SectionEntry e;
@@ -64,9 +65,9 @@ TEST(SectionHeadersReportTest, TableRegion) {
     PeBuilder pe = PeBuilder::Pe32();  // the table starts at 0x178
     for (uint32_t i = 0; i < 4; ++i) pe.AddSection({".s", 0x100, 0x1000 * (i + 1), 0x200, 0x400 + 0x200 * i});
     Listing r = Report(pe.File());
-    EXPECT_EQ(r.region, kEquals + "\r\n" + "IMAGE_SECTION_HEADER (块表|区段|节表)结构说明：\r\n\r\n" +
+    EXPECT_EQ(r.region, kBannerLine + "\r\n" + "IMAGE_SECTION_HEADER (块表|区段|节表)结构说明：\r\n\r\n" +
                             "[地址(RAW)范围:0x00000178 - 0x00000217] [长度:00a0h] [(块表|区段|节表)数目:0x0004]\r\n" +
-                            kEquals + "\r\n");
+                            kBannerLine + "\r\n");
     EXPECT_EQ(r.list.GetSectionTableEnd(), 0x178u + 4 * 40);
 
     // Without sections the range ends one byte before it starts.
@@ -107,7 +108,7 @@ TEST(SectionHeadersReportTest, HeaderBlock) {
         "NumberOfRelocations：    0x00000198     1234         [在OBJ文件中使用,重定位项数目.]",
         "NumberOfLinenumbers：    0x0000019a     ABCD         [行号表中行号的数目.]",
         "Characteristics：        0x0000019c     60000020     [标志(块属性):20000000h 40000000h 00000020h ]",
-        kShort,
+        kShortRuleLine,
         "",
     };
     EXPECT_EQ(SplitLines(Block(0x178, e)), expected);
@@ -207,14 +208,14 @@ TEST(SectionHeadersReportTest, TemplateMatchesPrintf) {
 TEST(SectionHeadersReportTest, ReferenceTables) {
     std::vector<std::string> flags = SplitLines(SectionCharacteristicsTable());
     ASSERT_EQ(flags.size(), 2u + 2 + 17 + 1 + 1);
-    EXPECT_EQ(flags[0], kLong);
-    EXPECT_EQ(flags[1], kShort);
+    EXPECT_EQ(flags[0], kRuleLine);
+    EXPECT_EQ(flags[1], kShortRuleLine);
     EXPECT_EQ(flags[2], "标志(属性块) 常用特征值对照表：");
     EXPECT_EQ(flags[3], "");
     EXPECT_EQ(flags[4], "[值:00000020h] [IMAGE_SCN_CNT_CODE                // Section contains code.(包含可执行代码)]");
     EXPECT_EQ(flags[12], "[值:00500000h] [IMAGE_SCN_ALIGN_16BYTES           // Default alignment if no others are specified.]");
     EXPECT_EQ(flags[20], "[值:80000000h] [IMAGE_SCN_MEM_WRITE               // Section is writeable.(该块可写)]");
-    EXPECT_EQ(flags[21], kShort);
+    EXPECT_EQ(flags[21], kShortRuleLine);
     EXPECT_EQ(flags[22], "");
 
     // Each line names its own value and constant, in the same column.
@@ -224,7 +225,7 @@ TEST(SectionHeadersReportTest, ReferenceTables) {
         EXPECT_EQ(std::string(flag.tableLine).substr(0, lead.size()), lead);
     }
 
-    EXPECT_EQ(CommonSectionsTable(), kShort + "\r\n" + "各种常见块(Sections) 的描述：\r\n\r\n" +
+    EXPECT_EQ(CommonSectionsTable(), kShortRuleLine + "\r\n" + "各种常见块(Sections) 的描述：\r\n\r\n" +
                                          "[.text]   [指令代码.]\r\n"
                                          "[.data]   [初始化的数据.]\r\n"
                                          "[.idata]  [导入表.]\r\n"
@@ -233,13 +234,13 @@ TEST(SectionHeadersReportTest, ReferenceTables) {
                                          "[.edata]  [输出表.]\r\n"
                                          "[.tls]    [thread local storage,线程局部存储器.]\r\n"
                                          "[.rdata]  [存放调试目录和说明字符串.]\r\n" +
-                                         kShort + "\r\n");
+                                         kShortRuleLine + "\r\n");
 }
 
 TEST(SectionHeadersReportTest, NoSections) {
     Listing r = Report(PeBuilder::Pe32().File());
-    EXPECT_EQ(r.headers, kLong + "\r\n" + kListingHeading + "\r\n\r\n" + kShort + "\r\n" +
-                             SectionCharacteristicsTable() + CommonSectionsTable() + kLong + "\r\n");
+    EXPECT_EQ(r.headers, kRuleLine + "\r\n" + kListingHeading + "\r\n\r\n" + kShortRuleLine + "\r\n" +
+                             SectionCharacteristicsTable() + CommonSectionsTable() + kRuleLine + "\r\n");
     EXPECT_EQ(r.list.GetSectionCount(), 0u);
     EXPECT_TRUE(r.list.SectionTableValid());
 }
@@ -252,13 +253,13 @@ TEST(SectionHeadersReportTest, OrderlyTableIsListedWhole) {
     ImageFile file = pe.File();
     Listing r = Report(file);
 
-    std::string expected = kLong + "\r\n" + kListingHeading + "\r\n\r\n" + kShort + "\r\n";
+    std::string expected = kRuleLine + "\r\n" + kListingHeading + "\r\n\r\n" + kShortRuleLine + "\r\n";
     for (uint32_t i = 0; i < 3; ++i) {
         SectionEntry e;
         std::memcpy(e.bytes, pe.Bytes().data() + 0x178 + 40 * i, 40);
         expected += PrintfBlock(0x178 + 40 * i, e);
     }
-    expected += SectionCharacteristicsTable() + CommonSectionsTable() + kLong + "\r\n";
+    expected += SectionCharacteristicsTable() + CommonSectionsTable() + kRuleLine + "\r\n";
     EXPECT_EQ(r.headers, expected);
 
     ASSERT_EQ(r.list.GetSectionCount(), 3u);
@@ -294,9 +295,9 @@ TEST_P(TableOrderTest, ListingStopsAtTheFirstHeaderOutOfOrder) {
         // The abnormal line follows the last block's short rule, with a short rule of its own.
         auto at = std::find(lines.begin(), lines.end(), kOutOfOrder);
         ASSERT_NE(at, lines.end());
-        EXPECT_EQ(*(at - 1), kShort);
-        EXPECT_EQ(*(at + 1), kShort);
-        EXPECT_EQ(*(at + 2), kLong);  // the reference tables follow at once
+        EXPECT_EQ(*(at - 1), kShortRuleLine);
+        EXPECT_EQ(*(at + 1), kShortRuleLine);
+        EXPECT_EQ(*(at + 2), kRuleLine);  // the reference tables follow at once
     }
 }
 
