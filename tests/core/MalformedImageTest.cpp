@@ -22,6 +22,7 @@
 #include "core/image/ValueFormat.h"
 #include "core/report/FileInfoPage.h"
 #include "core/report/FileSummary.h"
+#include "core/report/SectionHeadersReport.h"
 #include "core/report/StructureReport.h"
 #include "support/PeBuilder.h"
 
@@ -358,6 +359,41 @@ TEST_F(MalformedImageTest, SixtyFiveThousandSectionsWithTheTablePastTheEnd) {
     EXPECT_EQ(others, expected);
     EXPECT_EQ(LineStarting(r.pageLines, "区段数目"), "区段数目      ：65535 个");
     EXPECT_EQ(LineStarting(r.pageLines, "入口点EP所在节"), "入口点EP所在节：超出范围");
+}
+
+// The listing never reaches beyond the headers the file holds plus two, so that is all the
+// report reads and reserves room for, whatever NumberOfSections says.
+TEST_F(MalformedImageTest, ListableSectionCountIsBoundByTheFile) {
+    struct Case {
+        const char* what;
+        uint16_t count;
+        size_t fileSize;
+        size_t listable;
+    };
+    // The table starts at 0x178.
+    const Case cases[] = {
+        {"table past the end", 0xFFFF, 0x100, 2},
+        {"file ends at the table", 0xFFFF, 0x178, 2},
+        {"three whole headers and a part", 0xFFFF, 0x178 + 3 * 40 + 7, 5},
+        {"count below what the file holds", 4, 0x1000, 4},
+        {"no sections", 0, 0x1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeBuilder pe = PeBuilder::Pe32(0x80);
+        pe.NumberOfSections(c.count).Resize(c.fileSize);
+        EXPECT_EQ(ListableSectionCount(pe.File()), c.listable);
+    }
+    // Ascending headers that fill the file up to its end: all of them and the two zero
+    // headers after them are listed, and the listing ends there.
+    PeBuilder pe = PeBuilder::Pe32(0x80);
+    for (uint32_t i = 0; i < 5; ++i) pe.AddSection({".s", 0x10, 0x1000 * (i + 1), 0, 0, 0});
+    pe.NumberOfSections(0xFFFF);
+    Inspection r = Inspect(pe.Bytes());
+    ExpectComplete(r.report);
+    EXPECT_EQ(ListableSectionCount(pe.File()), 7u);
+    EXPECT_EQ(r.sections.GetSectionCount(), 6u);
+    EXPECT_FALSE(r.sections.SectionTableValid());
 }
 
 // ---- alignments -----------------------------------------------------------------------------
