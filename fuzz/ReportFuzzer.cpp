@@ -3,7 +3,7 @@
 // size is the image's own and the times are unknown). The bytes are also translated through
 // that list, so the address arithmetic is exercised with whatever headers the input holds.
 // Beyond the sanitizers, the target checks what every text must be whatever the input: a PE
-// report ends with its closing lines, and a summary has its fifteen lines.
+// report ends with its closing lines, and a summary has its fifteen lines in order.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +26,6 @@ bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-size_t CountLineEnds(std::string_view text) {
-    size_t n = 0;
-    for (size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) ++n;
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,8 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (sections.SectionTableValid() || sections.GetSectionCount() > ListableSectionCount(file)))
         __builtin_trap();
 
+    // The summary's fifteen lines, in order. A section name is shown as the file holds it, line
+    // breaks included, so the lines are found by their labels rather than counted.
+    static const char* const kSummaryLabels[] = {
+        "是否PE文件    ：是", "\r\n文件大小      ：", "\r\n创建时间      ：", "\r\n修改时间      ：",
+        "\r\n访问时间      ：", "\r\n运行平台      ：", "\r\nPE文件头地址  ：", "\r\n基地址        ：",
+        "\r\n入口点EP(RVA) ：", "\r\n入口点OEP(RAW)：", "\r\n入口点EP所在节：", "\r\n入口点EP首字节：",
+        "\r\n区段数目      ：", "\r\n链接器版本信息：", "\r\n子系统        ：",
+    };
     std::string summary = FormatFileSummary(file, "", sections);
-    if (CountLineEnds(summary) != 14 || EndsWith(summary, "\r\n")) __builtin_trap();
+    if (summary.rfind(kSummaryLabels[0], 0) != 0 || EndsWith(summary, "\r\n")) __builtin_trap();
+    size_t at = 0;
+    for (const char* label : kSummaryLabels) {
+        at = summary.find(label, at);
+        if (at == std::string::npos) __builtin_trap();
+        at += std::string_view(label).size();
+    }
 
     uint32_t probes[] = {0, 1, GetEntryPointRva(file), 0x1000, 0x7FFFFFFF, 0xFFFFFFFF,
                          static_cast<uint32_t>(size), static_cast<uint32_t>(size / 2)};

@@ -540,6 +540,23 @@ TEST_F(MalformedImageTest, SectionNamesWithoutATerminatingZeroAtTheEndOfTheFile)
     }
 }
 
+// Found by fuzzing (fuzz/regressions/report-section-name-with-line-break): a section name may
+// hold control bytes, line breaks included. Only the eighth byte of a name is ever replaced, so
+// such a name breaks the line it stands in; the texts keep every other line as it is.
+TEST_F(MalformedImageTest, SectionNameWithALineBreakIsShownAsTheFileHoldsIt) {
+    PeBuilder pe = PeBuilder::Pe32(0x80);
+    pe.EntryPoint(0x1000).AddSection({".\r\n$", 0x200, 0x1000, 0x200, 0x200, 0x60000020}).Resize(0x400);
+    Inspection r = Inspect(pe.Bytes());
+    ExpectComplete(r.report);
+    EXPECT_NE(r.report.find("Name：                   0x00000178     [.\r\n$]       [名称,长度:8位(16字节)的ASCII码.]\r\n"),
+              std::string::npos);
+    EXPECT_NE(r.report.find("\r\n名称:\".\r\n$\",第[1]个段(块表|区段|节表):\r\n"), std::string::npos);
+    std::string summary = FormatFileSummary(pe.File(), "", r.sections);
+    EXPECT_NE(summary.find("\r\n入口点EP所在节：[.\r\n$] [1/1]\r\n入口点EP首字节：00 00 00 00 00 00 00 00 \r\n"),
+              std::string::npos);
+    EXPECT_EQ(SplitLines(summary).size(), 16u);
+}
+
 TEST_F(MalformedImageTest, NamesReadFromTheFileStopAtItsEnd) {
     // A name whose last byte, at the end of the file, is the first half of a GBK character.
     std::vector<uint8_t> bytes = {'x', 'a', 'b', 0xB0};
