@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -87,6 +88,60 @@ void BM_CorpusWorstFile(benchmark::State& state) {
     state.SetLabel("worst: " + std::filesystem::path(files[static_cast<size_t>(worst - cpu.begin())]).filename().string());
 }
 BENCHMARK(BM_CorpusWorstFile)->Unit(benchmark::kMillisecond);
+
+void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The corpus inputs are small (the fuzzers cap them at 16 KiB). The costliest file under 1 MiB
+// is one whose every byte after the headers is a section header in ascending order, all of
+// them listed: NumberOfSections says 65535 and the file holds 26,000 of them, each with raw
+// data that lie in the file so every region line is a real one.
+void BM_FullSectionTableUnder1MiB(benchmark::State& state) {
+    // Written once into the temporary folder and removed at exit.
+    struct ScratchFile {
+        std::string path;
+        ~ScratchFile() { std::remove(path.c_str()); }
+    };
+    static const ScratchFile scratch{[] {
+        const size_t size = (1u << 20) - 1;
+        const uint32_t lfanew = 0x40, table = lfanew + 0x18 + 0xE0;
+        std::vector<uint8_t> b(size, 0);
+        b[0] = 'M';
+        b[1] = 'Z';
+        Put(b, 0x3C, lfanew, 4);
+        b[lfanew] = 'P';
+        b[lfanew + 1] = 'E';
+        Put(b, lfanew + 0x04, 0x014C, 2);
+        Put(b, lfanew + 0x06, 0xFFFF, 2);
+        Put(b, lfanew + 0x14, 0xE0, 2);
+        Put(b, lfanew + 0x18, 0x010B, 2);
+        Put(b, lfanew + 0x28, 0x1010, 4);        // entry point in the first section
+        Put(b, lfanew + 0x34, 0x00400000, 4);
+        Put(b, lfanew + 0x38, 0x1000, 4);
+        Put(b, lfanew + 0x3C, 0x200, 4);
+        for (uint32_t i = 0, at = table; at + 40 <= size; ++i, at += 40) {
+            std::string name = "s" + std::to_string(i);
+            for (size_t k = 0; k < name.size() && k < 8; ++k) b[at + k] = static_cast<uint8_t>(name[k]);
+            Put(b, at + 0x08, 0x10, 4);
+            Put(b, at + 0x0C, 0x1000 * (i + 1), 4);
+            Put(b, at + 0x10, 0x10, 4);
+            Put(b, at + 0x14, at, 4);  // data inside the table itself: any offset in the file
+            Put(b, at + 0x24, 0x60000020, 4);
+        }
+        std::string p = (std::filesystem::temp_directory_path() / "vantle-bench-full-table.exe").string();
+        FILE* f = std::fopen(p.c_str(), "wb");
+        if (f) {
+            std::fwrite(b.data(), 1, b.size(), f);
+            std::fclose(f);
+        }
+        return p;
+    }()};
+    size_t bytes = 0;
+    for (auto _ : state) bytes = OpenAsTheProgramDoes(scratch.path);
+    state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_FullSectionTableUnder1MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
