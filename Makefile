@@ -4,6 +4,7 @@
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
 #   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make fuzz-merge        fold the corpora found into the committed fuzz/min-corpus
 #   make screenshots       render the main window into docs/screenshots/ (no display needed)
 
 BUILD    ?= build
@@ -14,7 +15,7 @@ ASAN     ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench fuzz screenshots clean
+.PHONY: all deps configure build run test test-asan bench fuzz fuzz-merge screenshots clean
 
 all: build
 
@@ -62,9 +63,18 @@ fuzz: deps
 	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
-	  -artifact_prefix=fuzz/findings/report- fuzz/corpus/report fuzz/corpus/seeds fuzz/regressions
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/report- fuzz/corpus/report fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/FileInfoFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
-	  -artifact_prefix=fuzz/findings/fileinfo- fuzz/corpus/fileinfo fuzz/corpus/seeds fuzz/regressions
+	  -dict=fuzz/pe.dict -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/fileinfo- fuzz/corpus/fileinfo fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+
+# Folds the working corpora into the small committed one that seeds every run and feeds the
+# corpus benchmark (run after `make fuzz`).
+fuzz-merge:
+	mkdir -p fuzz/min-corpus
+	$(FUZZ_BUILD)/fuzz/ReportFuzzer -merge=1 fuzz/min-corpus fuzz/corpus/report fuzz/corpus/fileinfo \
+	  fuzz/corpus/seeds fuzz/regressions
 
 screenshots: build
 	cmake --build $(BUILD) --target vantle_screenshots

@@ -1,6 +1,7 @@
 // Writes the seed corpus for the fuzz targets: small well-formed and malformed images made by
 // the test image builder.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,7 +48,32 @@ int main(int argc, char** argv) {
     Write(dir, "pe32-sections", WithSections(PeBuilder::Pe32()).Bytes());
     Write(dir, "pe64-sections", WithSections(PeBuilder::Pe64()).Bytes());
     Write(dir, "pe32-lfanew40", WithSections(PeBuilder::Pe32(0x40)).Bytes());
-    Write(dir, "pe32-tiny", PeBuilder::Pe32(0x04).Truncated(97));
+    // The 97-byte image: e_lfanew 4 is also its SectionAlignment.
+    Write(dir, "pe32-tiny", PeBuilder::Pe32(0x04).SectionAlignment(4).FileAlignment(4).Truncated(97));
+    Write(dir, "pe64-tiny", PeBuilder::Pe64(0x04).SectionAlignment(4).FileAlignment(4).Truncated(0x80));
+    Write(dir, "pe32-lfanew40-nostub", PeBuilder::Pe32(0x40).Bytes());
+    {
+        // A stub without '$', names with GBK bytes and no terminating zero.
+        PeBuilder pe = WithSections(PeBuilder::Pe32(0xC0));
+        pe.SetBytes(0x40, std::string(0x80, 'A'));
+        pe.SetSectionHeader(0, {"\xD6\xD0\xCE\xC4.ab\xB0", 0x1800, 0x1000, 0x1800, 0x400, 0xE0000020});
+        Write(dir, "pe32-names", pe.Bytes());
+    }
+    {
+        // Many small sections in ascending order.
+        PeBuilder pe = PeBuilder::Pe32();
+        for (uint32_t i = 0; i < 96; ++i) {
+            std::string name = ".s" + std::to_string(i);
+            pe.AddSection({name, 0x10, 0x1000 + 0x1000 * i, 0x10, 0x1000 + 0x10 * i, 0x40000040});
+        }
+        pe.EntryPoint(0x3000).Resize(0x1600);
+        Write(dir, "pe32-many", pe.Bytes());
+    }
+    Write(dir, "pe32-opt0", WithSections(PeBuilder::Pe32()).SizeOfOptionalHeader(0).Bytes());
+    Write(dir, "pe64-optffff", WithSections(PeBuilder::Pe64()).SizeOfOptionalHeader(0xFFFF).Bytes());
+    Write(dir, "pe32-far-data",
+          WithSections(PeBuilder::Pe32()).SetSectionHeader(2, {".far", 0x100, 0x7000, 0x1000, 0x10000, 0}).Bytes());
+    Write(dir, "pe64-machine32", WithSections(PeBuilder::Pe64()).Machine(0x014C).Bytes());
     Write(dir, "pe32-unordered",
           WithSections(PeBuilder::Pe32()).SetSectionHeader(1, {".bad", 0x10, 0x800, 0x10, 0x2000, 0}).Bytes());
     Write(dir, "pe32-zero-align", WithSections(PeBuilder::Pe32()).FileAlignment(0).SectionAlignment(0).Bytes());

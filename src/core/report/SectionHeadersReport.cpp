@@ -1,5 +1,6 @@
 #include "core/report/SectionHeadersReport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -141,9 +142,18 @@ void ReportSectionTableRegion(const ImageFile& file, SectionList& sections, std:
     out += kBanner;
 }
 
+size_t ListableSectionCount(const ImageFile& file) {
+    uint64_t count = GetNumberOfSections(file);
+    uint64_t start = GetSectionTableOffset(file);
+    uint64_t held = start < file.Size() ? (file.Size() - start) / kSectionHeaderSize : 0;
+    return static_cast<size_t>(std::min(count, held + 2));
+}
+
 void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out) {
-    uint32_t count = GetNumberOfSections(file);
     uint32_t start = GetSectionTableOffset(file);
+    // Headers beyond this many are never reached (see ListableSectionCount), so neither the
+    // table read nor the text is sized by a count the file cannot back.
+    const size_t count = ListableSectionCount(file);
     out.reserve(out.size() + SectionHeadersReportSizeBound(count));
 
     out += kRule;

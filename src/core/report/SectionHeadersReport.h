@@ -34,6 +34,12 @@ void AppendSectionHeaderBlock(std::string& out, uint32_t fileOffset, const Secti
 // The same text through printf formats: the plain form the template must always match.
 void AppendSectionHeaderBlockPrintf(std::string& out, uint32_t fileOffset, const SectionEntry& header);
 
+// The most headers ReportSectionHeaders can list for this file: NumberOfSections, but no more
+// than the whole headers the file holds from the table's start plus two. Past the end of the
+// file every header reads as zeros, and the second such header is out of order and ends the
+// listing, so a huge count in a small file costs no more than the file's size allows.
+size_t ListableSectionCount(const ImageFile& file);
+
 // At least as many bytes as ReportSectionHeaders appends for a table of `count` headers.
 size_t SectionHeadersReportSizeBound(size_t count);
 

@@ -18,7 +18,7 @@ std::string BuildStructureReport(const ImageFile* file, SectionList& sections) {
     // growing it piece by piece would copy it again and again.
     // The pieces before the section table take a few kilobytes.
     constexpr size_t kLeadingPiecesReserve = 64 * 1024;
-    size_t sectionCount = GetNumberOfSections(*file);
+    size_t sectionCount = ListableSectionCount(*file);
     text.reserve(kLeadingPiecesReserve + SectionHeadersReportSizeBound(sectionCount) +
                  OtherRegionsReportSizeBound(sectionCount));
     ReportDosRegions(*file, text);
