@@ -124,6 +124,11 @@ SectionEntry EntryFromBytes(const uint8_t* bytes) {
     return entry;
 }
 
+// Each header must lie above the one before it; an equal address counts as out of order.
+bool IsOutOfOrder(uint32_t index, uint32_t previousAddress, const SectionEntry& header) {
+    return index > 0 && previousAddress >= header.VirtualAddress();
+}
+
 std::string FixedTail() { return SectionCharacteristicsTable() + CommonSectionsTable() + kRule; }
 
 }  // namespace
@@ -170,8 +175,7 @@ void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::str
         SectionEntry header = EntryFromBytes(bytes);
         AppendSectionHeaderBlock(out, start + kSectionHeaderSize * i, header);
         sections.AddSection(bytes);
-        // Each header must lie above the one before it; an equal address counts as out of order.
-        if (i > 0 && previousAddress >= header.VirtualAddress()) {
+        if (IsOutOfOrder(i, previousAddress, header)) {
             sections.SetSectionTableValid(false);
             out += kOutOfOrder;
             out += kShortRule;
@@ -180,6 +184,25 @@ void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::str
         previousAddress = header.VirtualAddress();
     }
     out += FixedTail();
+}
+
+void CollectSectionHeaders(const ImageFile& file, SectionList& sections) {
+    sections.SetSectionTableEnd(GetSectionTableOffset(file) + kSectionHeaderSize * GetNumberOfSections(file));
+    const size_t count = ListableSectionCount(file);
+    std::vector<uint8_t> table = file.ReadZeroFilled(GetSectionTableOffset(file), size_t{kSectionHeaderSize} * count);
+    sections.SetSectionTableValid(true);
+    sections.Reserve(count);
+    uint32_t previousAddress = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* bytes = table.data() + size_t{kSectionHeaderSize} * i;
+        SectionEntry header = EntryFromBytes(bytes);
+        sections.AddSection(bytes);
+        if (IsOutOfOrder(i, previousAddress, header)) {
+            sections.SetSectionTableValid(false);
+            break;
+        }
+        previousAddress = header.VirtualAddress();
+    }
 }
 
 void AppendSectionCharacteristics(std::string& out, uint32_t characteristics) {

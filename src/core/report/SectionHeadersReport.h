@@ -18,6 +18,8 @@ void ReportSectionTableRegion(const ImageFile& file, SectionList& sections, std:
 // Every header, added to `sections` (which the caller has emptied); stops at the first header
 // out of order and marks the table invalid.
 void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out);
+// What the two above do to `sections` (table end, headers, validity), without the text.
+void CollectSectionHeaders(const ImageFile& file, SectionList& sections);
 
 // The set bits of a Characteristics value, group by group from the highest four bits down,
 // as the report shows them ("20000000h 40000000h 00000020h ").

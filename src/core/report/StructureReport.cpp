@@ -34,4 +34,10 @@ std::string BuildStructureReport(const ImageFile* file, SectionList& sections) {
     return text;
 }
 
+void CollectSectionList(const ImageFile* file, SectionList& sections) {
+    sections.SetSectionTableValid(true);
+    sections.RemoveAllSections();
+    if (file != nullptr && IsPeFile(*file)) CollectSectionHeaders(*file, sections);
+}
+
 }  // namespace vantle

@@ -13,4 +13,8 @@ namespace vantle {
 // image) gives an empty text and an empty list.
 std::string BuildStructureReport(const ImageFile* file, SectionList& sections);
 
+// Leaves `sections` exactly as BuildStructureReport leaves it for the same file, without making
+// the text: for the tools that need the section list of the last report but not the report.
+void CollectSectionList(const ImageFile* file, SectionList& sections);
+
 }  // namespace vantle

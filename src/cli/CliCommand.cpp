@@ -1,0 +1,71 @@
+#include "cli/CliCommand.h"
+
+#include <cstdio>
+
+#include "core/image/ImageReader.h"
+
+namespace vantle::cli {
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vantle-cli: %s\nTry 'vantle-cli --help' for more information.\n", message.c_str());
+    return kExitUsage;
+}
+
+std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<std::string>& words,
+                                    std::initializer_list<OptionSpec> specs) {
+    ParsedArgs parsed;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string_view word = words[i];
+        if (word == "--") {
+            parsed.positional.insert(parsed.positional.end(), words.begin() + static_cast<long>(i) + 1,
+                                     words.end());
+            break;
+        }
+        if (word.size() < 2 || word[0] != '-') {
+            parsed.positional.emplace_back(word);
+            continue;
+        }
+        std::string_view name = word.substr(0, word.find('='));
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs)
+            if (s.name == name) spec = &s;
+        if (spec == nullptr) {
+            UsageError("'" + std::string(command) + "' has no option '" + std::string(name) + "'");
+            return std::nullopt;
+        }
+        if (!spec->takesValue) {
+            if (name.size() != word.size()) {
+                UsageError("option '" + std::string(name) + "' takes no value");
+                return std::nullopt;
+            }
+            parsed.flags.emplace(name);
+        } else if (name.size() != word.size()) {
+            parsed.values[std::string(name)] = std::string(word.substr(name.size() + 1));
+        } else if (i + 1 < words.size()) {
+            parsed.values[std::string(name)] = words[++i];
+        } else {
+            UsageError("option '" + std::string(name) + "' needs a value");
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus) {
+    std::string error;
+    auto file = ImageFile::Open(path, &error);
+    if (!file) {
+        std::fprintf(stderr, "vantle-cli: cannot open '%s': %s\n", path.c_str(), error.c_str());
+        exitStatus = kExitCannotOpen;
+        return std::nullopt;
+    }
+    if (!IsPeFile(*file)) {
+        std::fprintf(stderr, "vantle-cli: '%s' is not a PE image\n", path.c_str());
+        exitStatus = kExitNotPe;
+        return std::nullopt;
+    }
+    exitStatus = 0;
+    return file;
+}
+
+}  // namespace vantle::cli

@@ -1,0 +1,66 @@
+#pragma once
+// The pieces every vantle-cli command shares: its arguments, the usage error, opening the file.
+//
+// A command gets the words of the command line that follow its name (the output options
+// --encoding and --line-ending already taken out), writes its text to a TextOutput and returns
+// the exit status: 0 done, 1 not a PE image, 2 the file cannot be opened, 3 the output could not
+// be written, 64 a usage error.
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliOutput.h"
+#include "core/image/ImageFile.h"
+
+namespace vantle::cli {
+
+inline constexpr int kExitNotPe = 1;
+inline constexpr int kExitCannotOpen = 2;
+inline constexpr int kExitWriteError = 3;
+inline constexpr int kExitUsage = 64;
+
+// Prints "vantle-cli: MESSAGE" and the hint to --help on stderr; returns kExitUsage.
+int UsageError(const std::string& message);
+
+// An option a command accepts: "--name VALUE" / "--name=VALUE" when it takes a value, else a flag.
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue = false;
+};
+
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string, std::less<>> values;  // options given with a value
+    std::set<std::string, std::less<>> flags;                 // flags given
+
+    bool Has(std::string_view name) const { return values.count(name) != 0 || flags.count(name) != 0; }
+    const std::string* Value(std::string_view name) const {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : &it->second;
+    }
+};
+
+// Splits a command's words into positional words and the options of `specs`. Words after "--"
+// are positional. On an unknown option or a missing value, prints the usage error and returns
+// nullopt (the caller returns kExitUsage).
+std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<std::string>& words,
+                                    std::initializer_list<OptionSpec> specs);
+
+// Opens `path` as a PE image for a command that needs one. When it cannot be opened or is not a
+// PE image, prints one line on stderr, sets `exitStatus` (2 or 1) and returns nullopt.
+std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus);
+
+// A command: its name, its synopsis and one line of help, and what runs it.
+struct Command {
+    const char* name;
+    const char* synopsis;  // e.g. "report FILE"
+    const char* help;
+    int (*run)(const std::vector<std::string>& words, TextOutput& out);
+};
+
+}  // namespace vantle::cli
