@@ -6,6 +6,8 @@
 #   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make fuzz-merge        fold the corpora found into the committed fuzz/min-corpus
 #   make screenshots       render the main window into docs/screenshots/ (no display needed)
+#   make install [PREFIX=/usr/local]   install the programs, desktop entry, icons, manual pages
+#   make package           build the Debian package vantle_<version>_<arch>.deb here
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -14,8 +16,15 @@ CMAKE_FLAGS ?=
 ASAN     ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
+RELEASE  ?= $(BUILD)-release
+PACKAGE_BUILD ?= $(BUILD)-package
+PREFIX   ?= /usr/local
 
-.PHONY: all deps configure build run test test-asan bench fuzz fuzz-merge screenshots clean
+# Our own builds treat every warning as an error (a plain CMake configure does not).
+WERROR   := -DVANTLE_WERROR=ON
+
+.PHONY: all deps configure build run test test-asan test-release bench fuzz fuzz-merge screenshots \
+        install package clean
 
 all: build
 
@@ -23,7 +32,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/build.ninja
 
@@ -40,6 +49,7 @@ endif
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-release
 
 # The core and CLI suites again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # any finding fails the run. (Warnings are enforced by the main build; the sanitizers make
@@ -52,12 +62,33 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
+# A packager's build: the core and the CLI in the Release configuration (-O3), where the
+# optimizer finds warnings that the other builds do not; warnings are errors here, so a plain
+# Release build stays free of them.
+test-release: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	      -DVANTLE_BUILD_GUI=OFF -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+
+# Installs what the build made under PREFIX (DESTDIR=... stages it elsewhere).
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, from a Release build of its own; its dependencies come from the binaries.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/vantle_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	cp $(PACKAGE_BUILD)/vantle_*.deb .
+
 bench: build
 	@for b in $(BUILD)/bench/vantle_bench*; do [ -x "$$b" ] && "$$b"; done
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DVANTLE_FUZZ=ON -DVANTLE_SANITIZE=address,undefined -DVANTLE_BUILD_GUI=OFF \
+	      -DVANTLE_FUZZ=ON -DVANTLE_SANITIZE=address,undefined -DVANTLE_BUILD_GUI=OFF $(WERROR) \
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/findings
@@ -81,4 +112,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(RELEASE) $(PACKAGE_BUILD)

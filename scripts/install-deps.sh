@@ -3,13 +3,36 @@
 # that are missing. Safe to run again and again; does nothing when all are present.
 set -euo pipefail
 
+# One package a line, so that additions merge cleanly.
 packages=(
-  g++ cmake ninja-build make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # building
+  g++
+  cmake
+  ninja-build
+  make
+  qt6-base-dev
+  qt6-base-dev-tools
+  libgl-dev
+  # the dialogs' and the report's CJK font
   fonts-noto-cjk
-  clang libclang-rt-14-dev
+  # tests, benchmarks, fuzzing, the timings of the notes
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  clang
+  libclang-rt-14-dev
   hyperfine
+  # checks of what is installed: desktop entry, AppStream data, manual pages, completion
+  desktop-file-utils
+  appstream
+  man-db
+  bash-completion
+  # the Debian package (make package): dpkg-shlibdeps, and `file`, which CPack uses to find
+  # the binaries
+  dpkg-dev
+  file
+  # scripts/render-icons.sh: the icon's PNG sizes from its SVG
+  librsvg2-bin
 )
 
 missing=()
@@ -33,5 +56,33 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Runs apt-get with the arguments given. A fresh machine often runs its own updates right after
+# boot; while another program holds the package manager's lock, this waits for it (and says
+# so) instead of failing, for up to half an hour. Any other failure ends the script at once.
+apt_get() {
+  local log waited=0 status
+  log=$(mktemp)
+  while :; do
+    status=0
+    "${sudo[@]}" apt-get "$@" 2>"$log" || status=$?
+    if [ "$status" -ne 0 ] && [ "$waited" -lt 1800 ] &&
+       grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock' "$log"; then
+      if [ "$waited" -eq 0 ]; then
+        echo "install-deps: another program is using the package manager (automatic updates?);" \
+             "waiting for it to finish..."
+      elif [ $((waited % 60)) -eq 0 ]; then
+        echo "install-deps: still waiting for the package manager ($((waited / 60)) min)"
+      fi
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$log" >&2
+    rm -f "$log"
+    return "$status"
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -13,6 +13,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "core/Version.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/image/ImageFile.h"
 #include "support/PeBuilder.h"
@@ -59,13 +63,57 @@ TEST(ImageFileTest, OpenFailures) {
     EXPECT_EQ(error, "Not a regular file");
 }
 
-TEST(ImageFileTest, NeverWritesToTheFile) {
+// The open-file flags of every descriptor of this process that refers to `path`, as the kernel
+// reports them in /proc/self/fdinfo.
+std::vector<unsigned long> OpenFlagsOf(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::canonical(path);
+    std::vector<unsigned long> flags;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path link = fs::read_symlink(entry.path(), error);
+        if (error || link != target) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key, value;
+        while (info >> key >> value) {
+            if (key == "flags:") flags.push_back(std::stoul(value, nullptr, 8));
+        }
+    }
+    return flags;
+}
+
+// The promise never to write is checked on the descriptor itself: run as root, a read-only
+// file mode would stop no write. (The kernel keeps no O_CREAT or O_TRUNC on an open file;
+// that nothing was created or cut shows on the file.)
+TEST(ImageFileTest, OpensTheFileForReadingOnly) {
     auto bytes = Pattern(4096);
     TempFile tmp(bytes);
-    ASSERT_EQ(chmod(tmp.Path().c_str(), 0400), 0);  // read-only is enough
-    auto f = ImageFile::Open(tmp.Path());
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->ByteAt(4095), bytes[4095]);
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0666), 0);  // writable by anyone: the mode stops nothing
+    struct stat before {};
+    ASSERT_EQ(stat(tmp.Path().c_str(), &before), 0);
+    ASSERT_TRUE(OpenFlagsOf(tmp.Path()).empty());
+    {
+        auto file = ImageFile::Open(tmp.Path());
+        ASSERT_TRUE(file);
+        ImageFile moved = std::move(*file);  // one descriptor, whichever object holds it
+        EXPECT_EQ(moved.ByteAt(4095), bytes[4095]);
+        auto flags = OpenFlagsOf(tmp.Path());
+        ASSERT_EQ(flags.size(), 1u);
+        EXPECT_EQ(flags[0] & O_ACCMODE, static_cast<unsigned long>(O_RDONLY));
+        EXPECT_EQ(flags[0] & (O_WRONLY | O_RDWR | O_APPEND | O_CREAT | O_TRUNC), 0u);
+    }
+    EXPECT_TRUE(OpenFlagsOf(tmp.Path()).empty()) << "the file stays open after the object died";
+    struct stat after {};
+    ASSERT_EQ(stat(tmp.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // A file refused after it was opened (not a regular file) is closed again at once.
+    std::string fifo = tmp.Dir() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_FALSE(ImageFile::Open(fifo));
+    EXPECT_TRUE(OpenFlagsOf(fifo).empty());
 }
 
 }  // namespace

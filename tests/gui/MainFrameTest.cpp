@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -224,6 +226,20 @@ TEST_F(MainFrameTest, AboutBoxIsModalAndEndsOnEnter) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(CAboutDlg::Description().endsWith(QStringLiteral("\r\n")));
+}
+
+TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon) {
+    // Without an icon of its own, a window shows the toolkit's generic one.
+    const QIcon icon = frame->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size << " px";
+    // Our picture, as the window manager gets it.
+    const QImage shown = icon.pixmap(QSize(48, 48)).toImage();
+    EXPECT_EQ(shown, QImage(QStringLiteral(":/icons/vantle-48.png")).convertToFormat(shown.format()));
+    CAboutDlg box(frame);
+    EXPECT_EQ(box.windowIcon().availableSizes(), sizes);
 }
 
 // A tool window for the slot tests: counts how often it was made and reloaded.

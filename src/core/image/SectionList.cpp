@@ -57,7 +57,10 @@ Translation RvaToRaw(uint32_t rva, const SectionList& sections, const ImageFile&
         uint64_t rawEnd = uint32_t{rawStart + AlignUpTo(s.SizeOfRawData(), fileAlignment)};
         rawEnd = std::min<uint64_t>(rawEnd, file.Size());
         if (offset >= rawEnd) return {kOutOfRange, kOutOfImage};
-        std::string label = "[" + FormatSectionName(s.Name()) + "] ";
+        // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "[" + std::string&&.
+        std::string label = "[";
+        label += FormatSectionName(s.Name());
+        label += "] ";
         AppendFormat(label, "[%zu/%zu]", i + 1, records.size());
         return {std::move(label), offset};
     }

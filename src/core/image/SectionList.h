@@ -42,11 +42,10 @@ struct SectionEntry {
 class SectionList {
 public:
     // Appends a copy of the 40 header bytes.
-    bool AddSection(const uint8_t* header) {
+    void AddSection(const uint8_t* header) {
         SectionEntry entry;
         std::memcpy(entry.bytes, header, kSectionHeaderSize);
         records_.push_back(entry);
-        return true;
     }
     // The record at a zero-based index, or nullptr when there is none.
     const SectionEntry* GetSection(int64_t index) const {

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "core/Version.h"
 #include "gui/platform/DialogUnits.h"
 #include "gui/platform/Fonts.h"
 
@@ -36,7 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), text_(new QPlainTextEdi
 QString CAboutDlg::Description() {
     return QStringLiteral(
                "软件名称：Vantle\r\n"
-               "软件版本：1.0.0.5\r\n"
+               "软件版本：" VANTLE_VERSION "\r\n"
                "\r\n"
                "识别类型：32位PE文件;64位PE文件;超小畸形PE文件.\r\n"
                "\r\n"

@@ -1,5 +1,7 @@
 #include "gui/app/CVantleApp.h"
 
+#include "core/Version.h"
+#include "gui/app/AppIcon.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CVantleDoc.h"
 #include "gui/app/CVantleView.h"
@@ -11,7 +13,11 @@ CVantleApp::CVantleApp(int& argc, char** argv) : QApplication(argc, argv) {
     // QApplication has taken its own options out of argv by now.
     for (int i = 0; i < argc; ++i) commandLine_.emplace_back(argv[i]);
     setApplicationName(QStringLiteral("Vantle"));
-    setApplicationVersion(QStringLiteral("1.0.0.5"));
+    setApplicationVersion(QStringLiteral(VANTLE_VERSION));
+    // Every window and dialog shows the application's icon; the desktop entry of this name
+    // gives the window its launcher entry and icon on Wayland.
+    setWindowIcon(AppIcon());
+    setDesktopFileName(QStringLiteral(VANTLE_APP_ID));
 }
 
 CVantleApp::~CVantleApp() = default;

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "core/Version.h"
+
 namespace vantle {
 
 namespace cmd {
@@ -55,6 +57,6 @@ inline constexpr const char kFindCountIdle[] = "查找: [统计]";
 inline constexpr int kFindCountPaneWidth = 75;
 
 // The window title, whatever file is open.
-inline constexpr const char kMainTitle[] = "Vantle v1.0.0.5";
+inline constexpr const char kMainTitle[] = "Vantle v" VANTLE_VERSION;
 
 }  // namespace vantle
