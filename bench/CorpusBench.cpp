@@ -121,7 +121,7 @@ void BM_FullSectionTableUnder1MiB(benchmark::State& state) {
         Put(b, lfanew + 0x38, 0x1000, 4);
         Put(b, lfanew + 0x3C, 0x200, 4);
         for (uint32_t i = 0, at = table; at + 40 <= size; ++i, at += 40) {
-            std::string name = "s" + std::to_string(i);
+            std::string name = std::string("s").append(std::to_string(i));
             for (size_t k = 0; k < name.size() && k < 8; ++k) b[at + k] = static_cast<uint8_t>(name[k]);
             Put(b, at + 0x08, 0x10, 4);
             Put(b, at + 0x0C, 0x1000 * (i + 1), 4);

@@ -111,7 +111,7 @@ std::vector<Section> Consecutive(size_t count, uint32_t rawSize, uint32_t firstR
     sections.reserve(count);
     uint32_t raw = firstRaw;
     for (size_t i = 0; i < count; ++i) {
-        std::string name = count <= 6 ? kNames[i] : "s" + std::to_string(i);
+        std::string name = count <= 6 ? kNames[i] : std::string("s").append(std::to_string(i));
         sections.push_back({name, rawSize - 0x10, static_cast<uint32_t>(0x1000 * (i + 1)), rawSize, raw,
                             kFlags[i % 6]});
         raw += rawSize;

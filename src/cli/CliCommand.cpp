@@ -30,7 +30,10 @@ std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<
         for (const OptionSpec& s : specs)
             if (s.name == name) spec = &s;
         if (spec == nullptr) {
-            UsageError("'" + std::string(command) + "' has no option '" + std::string(name) + "'");
+            // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "'" + std::string&&.
+            std::string message = "'";
+            message.append(command).append("' has no option '").append(name).append("'");
+            UsageError(message);
             return std::nullopt;
         }
         if (!spec->takesValue) {

@@ -215,7 +215,7 @@ TEST(OtherRegionsReportTest, RegionLineMatchesPrintf) {
             for (uint32_t c : values) {
                 std::string out = "x";
                 AppendRegionLine(out, a, b, c);
-                ASSERT_EQ(out, "x" + Format("[地址(RAW)范围:0x%08x - 0x%08x] [长度:%xh]\r\n", a, b, c));
+                ASSERT_EQ(out, std::string("x").append(Format("[地址(RAW)范围:0x%08x - 0x%08x] [长度:%xh]\r\n", a, b, c)));
             }
 }
 

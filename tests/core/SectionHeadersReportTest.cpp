@@ -202,7 +202,7 @@ TEST(SectionHeadersReportTest, TemplateMatchesPrintf) {
     // Appending goes to the end of what is there.
     std::string out = "x";
     AppendSectionHeaderBlock(out, 0x178, cases[0].second);
-    EXPECT_EQ(out, "x" + PrintfBlock(0x178, cases[0].second));
+    EXPECT_EQ(out, std::string("x").append(PrintfBlock(0x178, cases[0].second)));
 }
 
 TEST(SectionHeadersReportTest, ReferenceTables) {
