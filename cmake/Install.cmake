@@ -98,23 +98,24 @@ set(CPACK_PACKAGE_NAME vantle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Vantle)
 set(CPACK_PACKAGE_CONTACT "${VANTLE_CONTACT_EMAIL}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantle developers <${VANTLE_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read-only inspector for Windows PE images")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)            # vantle_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTLE_HOMEPAGE}")
+# The summary is the description's first line; CPack indents the rest and marks blank lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "read-only inspector for Windows PE images
- Vantle explains every byte of a Windows Portable Executable image (PE32 and
- PE32+: .exe, .dll, .sys, .efi) in Simplified Chinese with the English names of
- the format: an annotated structure report from the first byte to the last, the
- headers field by field, the section, import and bound import tables, and
- converters for time stamps and addresses. It never writes to the files it
- inspects.
- .
- The package holds the desktop program vantle and the command-line tool
- vantle-cli, which prints the same texts.")
+    "Vantle explains every byte of a Windows Portable Executable image (PE32 and
+PE32+: .exe, .dll, .sys, .efi) in Simplified Chinese with the English names of
+the format: an annotated structure report from the first byte to the last, the
+headers field by field, the section, import and bound import tables, and
+converters for time stamps and addresses. It never writes to the files it
+inspects.
+
+The package holds the desktop program vantle and the command-line tool
+vantle-cli, which prints the same texts.")
 # The libraries come from the binaries (dpkg-shlibdeps). What no binary links to is named here:
 # the platform plugins that let a Qt program open a window at all, and the CJK font the
 # dialogs and the report are drawn in.
