@@ -120,7 +120,7 @@ check_install() {
   local build=$1 list=$2 dir got
   make_temp
   dir=$tmp
-  cmake --install "$build" --prefix "$dir/prefix" > /dev/null || fail "cmake --install failed"
+  env -u DESTDIR cmake --install "$build" --prefix "$dir/prefix" > /dev/null || fail "cmake --install failed"
   got=$(cd "$dir/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
   compare_files "the install into a temporary prefix" "$got" "$(expected_files "$list" '')"
   "$dir/prefix/bin/vantle-cli" --version > /dev/null || fail "the installed vantle-cli does not run"
