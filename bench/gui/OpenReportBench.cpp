@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <QClipboard>
+#include <QMimeData>
 
 #include <cstdio>
 #include <fstream>
@@ -169,6 +170,21 @@ void PasteCopiedHugeReport(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(characters);
 }
 BENCHMARK(PasteCopiedHugeReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The copied report as the bytes a program pasting through the X11 clipboard gets (UTF-8).
+void PasteCopiedHugeReportBytes(benchmark::State& state) {
+    TextView* view = HugeReportView();
+    view->SelectAll();
+    view->Copy();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+        bytes = data.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PasteCopiedHugeReportBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // For comparison: the same text in Qt's plain text editor.
 void PlainTextEditBaseline(benchmark::State& state) {
