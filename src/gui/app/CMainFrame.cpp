@@ -117,7 +117,8 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateToolBar() {
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(IdName(cmd::kViewToolBar));
-    toolBar_->setWindowTitle(QStringLiteral("Vantle"));
+    // The name the toolbar goes by in the frame's right-click menu.
+    toolBar_->setWindowTitle(QStringLiteral("工具栏"));
     toolBar_->setMovable(true);
     toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
     toolBar_->setIconSize(kToolbarImageSize);
