@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     vantle::test::TempFile sample(vantle::shots::SampleImage(), "sample.exe");
     app.InitInstance({args[0], sample.Path()});
     vantle::CMainFrame* frame = app.MainFrame();
-    QApplication::processEvents();
+    vantle::shots::WaitUntilStarted();
 
     bool ok = vantle::shots::Save(frame, folder, QStringLiteral("main-file-info"));
     frame->View()->ShowStructurePage();

@@ -1,6 +1,12 @@
 #include "gui/screenshots/Shots.h"
 
+#include <QApplication>
 #include <QPixmap>
+#include <QThread>
+
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleView.h"
+#include "gui/app/ShellGlobals.h"
 
 #include <cstdio>
 
@@ -22,6 +28,16 @@ std::vector<uint8_t> SampleImage() {
     pe.AddSection({".rsrc", 0x0200, 0x4000, 0x0200, 0x1A00, 0x40000040});
     pe.Resize(0x1C00);
     return pe.Bytes();
+}
+
+void WaitUntilStarted() {
+    for (int i = 0; i < 1000; ++i) {
+        QApplication::processEvents();
+        CMainFrame* frame = Shell().MainFrame;
+        if (frame != nullptr && frame->View() != nullptr && frame->View()->CommandLineProcessed()) break;
+        QThread::msleep(10);
+    }
+    QApplication::processEvents();
 }
 
 bool Save(QWidget* window, const QString& folder, const QString& name) {

@@ -14,6 +14,9 @@ namespace vantle::shots {
 // A small 32-bit program: code, read-only data, data and resources, entry point in the code.
 std::vector<uint8_t> SampleImage();
 
+// Lets the window the program has just started show and open the file on its command line.
+void WaitUntilStarted();
+
 // Saves a picture of `window` as FOLDER/NAME.png and prints the path; false when it cannot.
 bool Save(QWidget* window, const QString& folder, const QString& name);
 
