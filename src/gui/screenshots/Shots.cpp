@@ -40,9 +40,10 @@ void WaitUntilStarted() {
     QApplication::processEvents();
 }
 
-bool Save(QWidget* window, const QString& folder, const QString& name) {
+bool Save(QWidget* window, const QString& folder, const QString& name) { return SavePixmap(window->grab(), folder, name); }
+
+bool SavePixmap(const QPixmap& image, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    QPixmap image = window->grab();
     if (!image.save(path)) {
         std::fprintf(stderr, "vantle_screenshots: cannot write %s\n", qPrintable(path));
         return false;
