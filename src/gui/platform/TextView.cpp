@@ -9,10 +9,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QStyleHints>
 #include <QTextLayout>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -43,9 +47,26 @@ int64_t ColumnOfIndex(const QString& line, int index) {
 
 bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+// Asks the kernel to back a large new buffer with huge pages. Writing tens of megabytes into
+// fresh memory otherwise takes a page fault per 4 KiB, which costs far more than the copying.
+void PreferHugePages(char* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
+    if (size < 4 * kHugePage) return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    // Only advice: where the system has no huge pages to give, nothing changes.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // `size` bytes from `bytes` with every "\r\n" turned into "\n", in one pass over the bytes.
 QByteArray WithLfLineEnds(const char* bytes, size_t size) {
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    PreferHugePages(out.data(), size);
     char* to = out.data();
     const char* from = bytes;
     const char* const end = bytes + size;
@@ -68,6 +89,16 @@ QByteArray WithLfLineEnds(const char* bytes, size_t size) {
     return out;
 }
 
+// UTF-8 `bytes` as text, decoded into one buffer taken at its full size.
+QString Utf16Of(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    PreferHugePages(reinterpret_cast<char*>(text.data()), static_cast<size_t>(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
 // Clipboard data over a range of a shared text. A program that pastes gets the range with "\n"
 // line ends, converted when it asks; until then the clipboard costs nothing beyond the text the
 // view already holds (which it keeps alive while it owns the clipboard).
@@ -83,7 +114,7 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (!IsText(mimeType)) return {};
         QByteArray bytes = WithLfLineEnds(text_->data() + from_, to_ - from_);
-        if (type.id() == QMetaType::QString) return QString::fromUtf8(bytes);
+        if (type.id() == QMetaType::QString) return Utf16Of(bytes);
         return bytes;
     }
 
@@ -235,7 +266,7 @@ QByteArray TextView::SelectedUtf8() const {
     return WithLfLineEnds(text_->data() + from, to - from);
 }
 
-QString TextView::SelectedText() const { return QString::fromUtf8(SelectedUtf8()); }
+QString TextView::SelectedText() const { return Utf16Of(SelectedUtf8()); }
 
 QMimeData* TextView::SelectionMimeData() const {
     return new SharedTextMimeData(text_, ByteOfPosition(SelectionStart()), ByteOfPosition(SelectionEnd()));
