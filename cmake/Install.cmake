@@ -49,12 +49,17 @@ install(FILES ${CMAKE_SOURCE_DIR}/src/cli/completion/vantle-cli
 if(TARGET vantle)
   configure_file(${VANTLE_RES_DIR}/vantle.desktop.in ${VANTLE_DATA_DIR}/${VANTLE_APP_ID}.desktop @ONLY)
 
-  # The screenshots of the AppStream metadata: every picture in docs/screenshots, the structure
-  # page first (the one software centres show big).
+  # The screenshots of the AppStream metadata: every picture in docs/screenshots but the
+  # renderings at 200 % (NAME-200.png), the structure page first (the one software centres show
+  # big). A caption for a new picture is one more line here.
   set(VANTLE_SCREENSHOT_CAPTION_main-structure "The structure report of an image, field by field")
   set(VANTLE_SCREENSHOT_CAPTION_main-file-info "The summary of an image")
+  set(VANTLE_SCREENSHOT_CAPTION_main-report-menu "Copying a part of the structure report")
+  set(VANTLE_SCREENSHOT_CAPTION_open-dialog "Opening a file")
+  set(VANTLE_SCREENSHOT_CAPTION_about "The About box")
   file(GLOB shots RELATIVE ${CMAKE_SOURCE_DIR}/docs/screenshots CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/docs/screenshots/*.png)
+  list(FILTER shots EXCLUDE REGEX "-200\\.png$")
   list(SORT shots)
   if("main-structure.png" IN_LIST shots)
     list(REMOVE_ITEM shots main-structure.png)
@@ -117,12 +122,13 @@ inspects.
 The package holds the desktop program vantle and the command-line tool
 vantle-cli, which prints the same texts.")
 # The libraries come from the binaries (dpkg-shlibdeps). What no binary links to is named here:
-# the platform plugins that let a Qt program open a window at all, and the CJK font the
-# dialogs and the report are drawn in.
+# the platform plugins that let a Qt program open a window at all; recommended are the CJK font
+# the dialogs and the report are drawn in and the toolkit's Chinese texts (standard buttons,
+# file dialog).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET vantle)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 endif()
 include(CPack)

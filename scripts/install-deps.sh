@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
+  # the toolkit's own texts in Chinese (standard buttons, file dialog)
+  qt6-translations-l10n
   # the dialogs' and the report's CJK font
   fonts-noto-cjk
   # tests, benchmarks, fuzzing, the timings of the notes

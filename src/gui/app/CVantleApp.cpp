@@ -6,6 +6,7 @@
 #include "gui/app/CVantleDoc.h"
 #include "gui/app/CVantleView.h"
 #include "gui/app/Commands.h"
+#include "gui/platform/Translations.h"
 
 namespace vantle {
 
@@ -18,6 +19,8 @@ CVantleApp::CVantleApp(int& argc, char** argv) : QApplication(argc, argv) {
     // gives the window its launcher entry and icon on Wayland.
     setWindowIcon(AppIcon());
     setDesktopFileName(QStringLiteral(VANTLE_APP_ID));
+    // Standard dialogs and menus speak the program's language.
+    InstallToolkitTranslations(*this);
 }
 
 CVantleApp::~CVantleApp() = default;
