@@ -7,30 +7,16 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
 
 #include <utility>
 
 namespace vantle {
-
-inline bool OnThreadOf(const QObject* target) { return QThread::currentThread() == target->thread(); }
 
 // Queues `function` to run on the thread of `target`, even when called there: functions posted
 // from several threads then run in the order they were posted.
 template <class Function>
 void Post(QObject* target, Function&& function) {
     QMetaObject::invokeMethod(target, std::forward<Function>(function), Qt::QueuedConnection);
-}
-
-// Runs `function` on the thread of `target` and waits for it. The caller must hold no lock that
-// the target's thread may wait for.
-template <class Function>
-void RunAndWait(QObject* target, Function&& function) {
-    if (OnThreadOf(target)) {
-        function();
-    } else {
-        QMetaObject::invokeMethod(target, std::forward<Function>(function), Qt::BlockingQueuedConnection);
-    }
 }
 
 }  // namespace vantle
