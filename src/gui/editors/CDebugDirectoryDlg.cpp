@@ -38,7 +38,7 @@ CDebugDirectoryDlg::CDebugDirectoryDlg(CMainFrame* owner)
 
     // The entry's eight fields, and beside them the hint in a box of its own.
     auto* entry = new QGridLayout;
-    entry->setVerticalSpacing(Units().Y(2));
+    entry->setVerticalSpacing(Units().Y(1));
     entry->setHorizontalSpacing(Units().X(4));
     int row = 0;
     for (const EditorField& field : layout.fields) {
@@ -77,7 +77,11 @@ CDebugDirectoryDlg::CDebugDirectoryDlg(CMainFrame* owner)
         if (field.id != kPdbOffsetFieldId && field.id != kPdbPathFieldId) continue;
         const bool isPath = field.id == kPdbPathFieldId;
         FieldEdit* edit = MakeField(field, isPath ? kPathWidth : kFieldWidth);
-        if (isPath) edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (isPath) {
+            // The path as the file holds it: left-aligned, its letters as they are.
+            edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            edit->setValidator(nullptr);
+        }
         const int at = isPath ? 1 : 0;
         paths->addWidget(LeftLabel(field.id), at, 0);
         paths->addWidget(edit, at, 1, Qt::AlignLeft);

@@ -56,8 +56,8 @@ CEditorDlg::CEditorDlg(CMainFrame* owner, DialogKind kind, int templateId, QSize
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(units_.X(7), units_.Y(5), units_.X(7), units_.Y(7));
-    layout->setSpacing(units_.Y(5));
+    layout->setContentsMargins(units_.X(7), units_.Y(4), units_.X(7), units_.Y(5));
+    layout->setSpacing(units_.Y(4));
     layout->addWidget(fieldsBox_, 1);
     layout->addLayout(buttons);
 }

@@ -18,3 +18,14 @@ std::vector<uint8_t> SampleImage();
 bool Save(QWidget* window, const QString& folder, const QString& name);
 
 }  // namespace vantle::shots
+
+namespace vantle {
+class CMainFrame;
+}
+
+namespace vantle::shots {
+
+// EditorShots.cpp: the header editors, their pickers and the time stamp converter.
+bool SaveEditorShots(CMainFrame* frame, const QString& folder);
+
+}  // namespace vantle::shots
