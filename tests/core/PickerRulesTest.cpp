@@ -93,7 +93,9 @@ TEST(PickerRulesTest, Subsystem) {
         size_t index;
     };
     const Case cases[] = {{"0002", "0002", 2}, {"0004", "0004", 0}, {"", "0000", 0},      {"0000", "0000", 0},
-                          {"e", "000E", 12},   {"F", "000F", 0},    {"-1", "FFFFFFFF", 0}, {"0x0A", "000A", 8}};
+                          {"e", "000E", 12},   {"F", "000F", 0},    {"-1", "FFFFFFFF", 0}, {"0x0A", "000A", 8},
+                          // "%04X" of a larger value has more digits (fuzz/regressions/editors-subsystem-of-five-digits)
+                          {"abcde", "ABCDE", 0}, {"ABCDEF12", "7FFFFFFF", 0}};
     for (const Case& c : cases) {
         SubsystemChoice choice = SubsystemChoiceFromText(c.text);
         EXPECT_EQ(choice.valueText, c.valueText) << c.text;

@@ -118,6 +118,11 @@ TEST_F(TimeStampConvertTest, CommandLineTexts) {
     EXPECT_EQ(StampToCalendarText("80000000"), "时间戳值：80000000\r\n日历时间：无意义.\r\n");
     EXPECT_EQ(CalendarToStampText("2012-5-6", "9:05:07"), "日历时间：2012-5-6 9:05:07\r\n时间戳值：4FA5CE43\r\n");
     EXPECT_EQ(CalendarToStampText("1969-1-1", "0:00:00"), "日历时间：1969-1-1 0:00:00\r\n时间戳值：FFFFFFFF\r\n");
+    // A stamp text is printed whole, a line break of its own included (fuzz/regressions/
+    // editors-stamp-with-line-break, where the fuzz target's line count forgot it).
+    const std::string withBreak("M\0\0\0\0\0\r\n", 8);
+    EXPECT_EQ(StampToCalendarText(withBreak), "时间戳值：" + withBreak + "\r\n日历时间：1970-1-1 8:00:00\r\n");
+    EXPECT_EQ(StampToCalendarText("1\r\n"), "时间戳值：000001\r\n\r\n日历时间：1970-1-1 8:00:01\r\n");
 }
 
 }  // namespace
