@@ -85,6 +85,21 @@ TEST(DebugDirectoryEditorTest, SeveralEntries) {
     }
 }
 
+// A Size far beyond any real directory is believed only for the first 4096 entries.
+TEST(DebugDirectoryEditorTest, LooksThroughAtMostSoManyEntries) {
+    for (uint32_t codeViewAt : {kMaxDebugEntries - 1, kMaxDebugEntries}) {
+        constexpr uint32_t kSectionSize = 0x30000;
+        PeBuilder pe = PeBuilder::Pe32();
+        pe.AddSection({".rdata", kSectionSize, 0x2000, kSectionSize, 0x400, 0x40000040});
+        pe.DataDirectory(6, 0x2000, 28 * (kMaxDebugEntries + 1));
+        pe.Set32(0x400 + 28 * codeViewAt + 0x0C, 2);
+        pe.Resize(0x400 + kSectionSize);
+        DebugDirectoryPage page = Load(pe);
+        EXPECT_EQ(page.hint, "存在调试信息!");
+        EXPECT_EQ(page.fields[4].text, codeViewAt < kMaxDebugEntries ? "00000002" : "00000000") << codeViewAt;
+    }
+}
+
 TEST(DebugDirectoryEditorTest, NoDebugInformation) {
     struct Case {
         const char* name;

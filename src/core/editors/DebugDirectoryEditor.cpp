@@ -1,6 +1,6 @@
 #include "core/editors/DebugDirectoryEditor.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "core/image/DirectoryLocator.h"
 #include "core/image/Gbk.h"
@@ -15,10 +15,10 @@ namespace {
 constexpr int kFirstFieldId = 1000;
 // Bytes read at a time by the backward scan.
 constexpr size_t kScanBlock = 4096;
-constexpr size_t kTypeOffset = 0x0C;
+constexpr size_t kTypeRow = 4;
 constexpr size_t kSizeOfDataRow = 5;
 constexpr size_t kPointerToRawDataRow = 7;
-static_assert(kDebugDirectoryFields[4].name == "Type" && kDebugDirectoryFields[4].place.offset == kTypeOffset);
+static_assert(kDebugDirectoryFields[kTypeRow].name == "Type");
 static_assert(kDebugDirectoryFields[kSizeOfDataRow].name == "SizeOfData");
 static_assert(kDebugDirectoryFields[kPointerToRawDataRow].name == "PointerToRawData");
 
@@ -28,13 +28,16 @@ uint32_t EntryField(const uint8_t* entry, FieldPlace place) {
     return value;
 }
 
-// The file offset of the entry to show: the first CodeView entry among those that start within
-// the file, else the first entry.
+// The file offset of the entry to show: the first CodeView entry among those the file holds,
+// else the first entry. The directory is read in one piece, at most kMaxDebugEntries entries.
 uint64_t ChooseEntry(const ImageFile& file, uint32_t directory, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint64_t at = uint64_t{directory} + uint64_t{kDebugDirectoryEntrySize} * i;
-        if (at >= file.Size()) break;
-        if (file.Read32(at + kTypeOffset) == kDebugTypeCodeView) return at;
+    if (count > kMaxDebugEntries) count = kMaxDebugEntries;
+    std::vector<uint8_t> entries(size_t{count} * kDebugDirectoryEntrySize);
+    size_t held = file.ReadAt(directory, entries.data(), entries.size()) / kDebugDirectoryEntrySize;
+    for (size_t i = 0; i < held; ++i) {
+        if (EntryField(&entries[i * kDebugDirectoryEntrySize], kDebugDirectoryFields[kTypeRow].place) ==
+            kDebugTypeCodeView)
+            return uint64_t{directory} + i * kDebugDirectoryEntrySize;
     }
     return directory;
 }

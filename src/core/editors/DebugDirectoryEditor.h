@@ -31,6 +31,10 @@ struct PdbPath {
     uint32_t offset = 0;
 };
 
+// The most entries of a debug directory the viewer looks through for a CodeView entry. Real
+// directories hold a handful; a Size that claims more is not believed beyond these.
+inline constexpr uint32_t kMaxDebugEntries = 4096;
+
 // The longest path ReadPdbPath collects; a longer run of non-zero bytes is no path.
 inline constexpr size_t kMaxPdbPathLength = 0x8000;
 
@@ -41,8 +45,9 @@ inline constexpr size_t kMaxPdbPathLength = 0x8000;
 PdbPath ReadPdbPath(const ImageFile& file, uint32_t start);
 
 // The viewer after one reading of the open file. The debug directory is found through the
-// section list of the last report. It holds Size / 28 entries; of those the file holds, the
-// first CodeView entry is shown, else the first entry, with the path its data ends with.
+// section list of the last report. It holds Size / 28 entries; of those the file holds (and
+// at most kMaxDebugEntries), the first CodeView entry is shown, else the first entry, with the
+// path its data ends with.
 DebugDirectoryPage DebugDirectoryEditor(const ImageFile* file, const SectionList& sections);
 
 // The command-line text: the caption, one field line per field, then the hint alone; every line
