@@ -47,8 +47,7 @@ const RowButton kRowButtons[] = {
 CDataDirectoryDlg::CDataDirectoryDlg(CMainFrame* owner)
     : CEditorDlg(owner, DialogKind::DataDirectory, kTemplateId, QSize(226, 279)) {
     auto* grid = new QGridLayout(FieldsBox());
-    grid->setVerticalSpacing(Units().Y(2));
-    grid->setHorizontalSpacing(Units().X(3));
+    SetRowSpacing(grid);
     auto* rva = new QLabel(QStringLiteral("RVA"), FieldsBox());
     auto* size = new QLabel(QStringLiteral("大小"), FieldsBox());
     grid->addWidget(rva, 0, 1, Qt::AlignHCenter);

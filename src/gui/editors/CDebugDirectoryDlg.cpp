@@ -38,8 +38,9 @@ CDebugDirectoryDlg::CDebugDirectoryDlg(CMainFrame* owner)
 
     // The entry's eight fields, and beside them the hint in a box of its own.
     auto* entry = new QGridLayout;
+    SetRowSpacing(entry);
+    entry->setContentsMargins(0, 0, 0, 0);
     entry->setVerticalSpacing(Units().Y(1));
-    entry->setHorizontalSpacing(Units().X(4));
     int row = 0;
     for (const EditorField& field : layout.fields) {
         if (field.id == kPdbOffsetFieldId || field.id == kPdbPathFieldId) continue;
@@ -66,13 +67,14 @@ CDebugDirectoryDlg::CDebugDirectoryDlg(CMainFrame* owner)
     (new QVBoxLayout(hintBox))->addWidget(hint_);
 
     auto* upper = new QHBoxLayout(FieldsBox());
+    SetRowSpacing(upper);
     upper->addLayout(entry);
     upper->addWidget(hintBox, 1);
 
     // The path of the program database, read-only: its file offset and the path itself.
     auto* pathBox = new QGroupBox(this);
     auto* paths = new QGridLayout(pathBox);
-    paths->setHorizontalSpacing(Units().X(4));
+    SetRowSpacing(paths);
     for (const EditorField& field : layout.fields) {
         if (field.id != kPdbOffsetFieldId && field.id != kPdbPathFieldId) continue;
         const bool isPath = field.id == kPdbPathFieldId;

@@ -22,14 +22,14 @@ constexpr int kWideFieldWidth = 172;
 CDosHeaderDlg::CDosHeaderDlg(CMainFrame* owner)
     : CEditorDlg(owner, DialogKind::DosHeader, kTemplateId, QSize(328, 303)) {
     auto* grid = new QGridLayout(FieldsBox());
-    grid->setVerticalSpacing(Units().Y(2));
-    grid->setHorizontalSpacing(Units().X(4));
+    SetRowSpacing(grid);
     const EditorPage layout = DosHeaderEditor(nullptr);
     int row = 0;
     for (const EditorField& field : layout.fields) {
         FieldEdit* edit = MakeField(field, field.id == kWideFieldId ? kWideFieldWidth : kFieldWidth);
         // The size label follows its field, so it moves right beside the wide one.
         auto* rest = new QHBoxLayout;
+        rest->setSpacing(Units().X(2));
         rest->addWidget(edit);
         rest->addWidget(RightLabel(field.id));
         rest->addStretch(1);

@@ -1,5 +1,6 @@
 #include "gui/editors/CEditorDlg.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,7 @@ CEditorDlg::CEditorDlg(CMainFrame* owner, DialogKind kind, int templateId, QSize
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(units_.X(7), units_.Y(4), units_.X(7), units_.Y(5));
+    layout->setContentsMargins(units_.X(4), units_.Y(4), units_.X(4), units_.Y(5));
     layout->setSpacing(units_.Y(4));
     layout->addWidget(fieldsBox_, 1);
     layout->addLayout(buttons);
@@ -71,6 +72,15 @@ void CEditorDlg::done(int result) {
     // Cancel, Escape and the close box all end here: the slot is free for the next command.
     if (owner_ != nullptr) owner_->Slot(kind_).open = false;
     QDialog::done(result);
+}
+
+void CEditorDlg::SetRowSpacing(QLayout* layout) const {
+    layout->setContentsMargins(units_.X(4), units_.Y(4), units_.X(4), units_.Y(3));
+    layout->setSpacing(units_.X(2));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        grid->setHorizontalSpacing(units_.X(2));
+        grid->setVerticalSpacing(units_.Y(2));
+    }
 }
 
 FieldEdit* CEditorDlg::Field(int id) const {

@@ -17,6 +17,7 @@
 #include "gui/platform/DialogUnits.h"
 
 class QGroupBox;
+class QLayout;
 class QLabel;
 class QPushButton;
 
@@ -61,6 +62,9 @@ protected:
 
     // The group box framing the fields; the editor gives it its layout.
     QGroupBox* FieldsBox() const { return fieldsBox_; }
+    // The margins and spacing of a layout of field rows: close enough that the rows fit the
+    // template's size with any of the dialog font's faces.
+    void SetRowSpacing(QLayout* layout) const;
     const DialogUnits& Units() const { return units_; }
     CMainFrame* Owner() const { return owner_; }
 

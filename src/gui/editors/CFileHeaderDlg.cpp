@@ -34,8 +34,7 @@ constexpr PickerButton kPickerButtons[] = {
 CFileHeaderDlg::CFileHeaderDlg(CMainFrame* owner)
     : CEditorDlg(owner, DialogKind::FileHeader, kTemplateId, QSize(282, 135)) {
     auto* grid = new QGridLayout(FieldsBox());
-    grid->setVerticalSpacing(Units().Y(2));
-    grid->setHorizontalSpacing(Units().X(4));
+    SetRowSpacing(grid);
     const EditorPage layout = FileHeaderEditor(nullptr);
     int row = 0;
     for (const EditorField& field : layout.fields) {

@@ -24,8 +24,7 @@ constexpr int kColumnsPerSide = 4;   // label, field, size label, button
 COptionalHeaderDlg::COptionalHeaderDlg(CMainFrame* owner)
     : CEditorDlg(owner, DialogKind::OptionalHeader, kTemplateId, QSize(434, 245)) {
     auto* grid = new QGridLayout(FieldsBox());
-    grid->setVerticalSpacing(Units().Y(2));
-    grid->setHorizontalSpacing(Units().X(4));
+    SetRowSpacing(grid);
     // The template's labels are those of the 32-bit layout.
     const EditorPage layout = OptionalHeaderEditor(nullptr);
     for (size_t i = 0; i < layout.fields.size(); ++i) {
