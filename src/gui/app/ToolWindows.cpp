@@ -3,10 +3,46 @@
 
 #include "gui/app/DialogSlots.h"
 
+#include "gui/app/Commands.h"
+#include "gui/editors/CDataDirectoryDlg.h"
+#include "gui/editors/CDebugDirectoryDlg.h"
+#include "gui/editors/CDosHeaderDlg.h"
+#include "gui/editors/CFileHeaderDlg.h"
+#include "gui/editors/COptionalHeaderDlg.h"
+#include "gui/tools/CTimeStampDlg.h"
+
 namespace vantle {
 
-ToolWindowFactory BuiltInToolWindow(DialogKind) { return {}; }
+namespace {
 
-ConverterFactory BuiltInConverter(int) { return {}; }
+// An editor: made over the main window, reloaded by its LoadFields.
+template <class Editor>
+ToolWindowFactory EditorWindow() {
+    return {[](CMainFrame* owner) -> QDialog* { return new Editor(owner); },
+            [](QDialog* dialog) {
+                if (auto* editor = qobject_cast<CEditorDlg*>(dialog)) editor->LoadFields();
+            }};
+}
+
+}  // namespace
+
+ToolWindowFactory BuiltInToolWindow(DialogKind kind) {
+    switch (kind) {
+        case DialogKind::DosHeader: return EditorWindow<CDosHeaderDlg>();
+        case DialogKind::FileHeader: return EditorWindow<CFileHeaderDlg>();
+        case DialogKind::OptionalHeader: return EditorWindow<COptionalHeaderDlg>();
+        case DialogKind::DataDirectory: return EditorWindow<CDataDirectoryDlg>();
+        case DialogKind::DebugDirectory: return EditorWindow<CDebugDirectoryDlg>();
+        default: return {};
+    }
+}
+
+ConverterFactory BuiltInConverter(int command) {
+    switch (command) {
+        case cmd::kTimeStampToDate:
+        case cmd::kDateToTimeStamp: return {CTimeStampDlg::CreateTool};
+        default: return {};
+    }
+}
 
 }  // namespace vantle

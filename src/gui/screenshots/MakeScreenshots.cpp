@@ -56,5 +56,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     ok = vantle::shots::Save(frame, folder, QStringLiteral("main-structure")) && ok;
     ok = vantle::shots::SaveWindowShots(frame, folder, QString()) && ok;
+    ok = vantle::shots::SaveEditorShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

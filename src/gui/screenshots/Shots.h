@@ -35,4 +35,7 @@ void PrepareScaledScreen();
 // each name ends in `suffix`.
 bool SaveWindowShots(CMainFrame* frame, const QString& folder, const QString& suffix);
 
+// EditorShots.cpp: the header editors, their pickers and the time stamp converter.
+bool SaveEditorShots(CMainFrame* frame, const QString& folder);
+
 }  // namespace vantle::shots
