@@ -1,33 +1,255 @@
 #include "cli/CliOutput.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/image/Gbk.h"
 
 namespace vantle::cli {
 
-void TextOutput::Write(std::string_view text) { pending_.append(text); }
+namespace {
+
+// Length of the UTF-8 sequence a lead byte opens; 0 for a byte that opens none.
+size_t SequenceLength(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// True when `text` is the start of a UTF-8 sequence that the bytes after it may still complete.
+bool IsUnfinishedCharacter(const char* text, size_t size) {
+    const size_t length = SequenceLength(static_cast<unsigned char>(text[0]));
+    if (length <= size) return false;
+    for (size_t k = 1; k < size; ++k)
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
+// How many bytes from the front of `text` pass unchanged: none stops at a byte of 0x80 or above
+// when kStopAtHigh, none at a CR when kStopAtCr.
+template <bool kStopAtHigh, bool kStopAtCr>
+size_t PlainRun(const char* text, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        int mask = 0;
+        if constexpr (kStopAtHigh) mask |= _mm_movemask_epi8(v);
+        if constexpr (kStopAtCr) mask |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((kStopAtHigh && c >= 0x80) || (kStopAtCr && c == '\r')) break;
+    }
+    return i;
+}
+
+// On a terminal: the bytes that pass unchanged are printable ASCII, tab and LF.
+size_t TerminalPlainRun(const char* text, size_t size) {
+    size_t i = 0;
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n')) break;
+    }
+    return i;
+}
+
+// The private-use characters that stand for control bytes of the file (see Gbk.h).
+bool IsControlPlaceholder(char32_t cp) {
+    return (cp >= kRawByteBase && cp < kRawByteBase + 0x20) || cp == kRawByteBase + 0x7F;
+}
+
+}  // namespace
+
+TextOutput::TextOutput(OutputOptions options, int fd, size_t blockSize)
+    : options_(options), fd_(fd), blockSize_(std::max<size_t>(blockSize, 1)), block_(new char[blockSize_]) {}
+
+TextOutput::~TextOutput() = default;
+
+void TextOutput::Write(std::string_view text) {
+    if (heldSize_ > 0) {
+        // Complete the held-back tail with the first bytes of this piece (four are always enough
+        // to finish a CR LF or a character) and convert it.
+        char joined[sizeof held_ + 4];
+        std::memcpy(joined, held_, heldSize_);
+        const size_t borrowed = std::min<size_t>(text.size(), 4);
+        std::memcpy(joined + heldSize_, text.data(), borrowed);
+        const size_t total = heldSize_ + borrowed;
+        const size_t taken = Convert(joined, total, false);
+        if (taken < heldSize_) {
+            // Still unfinished: this piece was too short to complete it.
+            heldSize_ = total - taken;
+            std::memmove(held_, joined + taken, heldSize_);
+            return;
+        }
+        text.remove_prefix(taken - heldSize_);
+        heldSize_ = 0;
+    }
+    // Whole blocks of a text that needs no conversion go out without a copy.
+    if (!options_.gbk && options_.crlf && !options_.terminal && used_ == 0 && text.size() >= blockSize_) {
+        const size_t whole = text.size() - text.size() % blockSize_;
+        WriteAll(text.data(), whole);
+        text.remove_prefix(whole);
+    }
+    const size_t taken = Convert(text.data(), text.size(), false);
+    heldSize_ = text.size() - taken;
+    std::memcpy(held_, text.data() + taken, heldSize_);
+}
 
 void TextOutput::Line(std::string_view text) {
-    pending_.append(text);
-    pending_.append("\r\n");
+    Write(text);
+    Write("\r\n");
 }
 
 bool TextOutput::Finish() {
-    std::string& text = pending_;
-    if (!options_.crlf) {
-        // CR LF -> LF in place: the report of a huge section table is tens of megabytes.
-        size_t out = 0;
-        for (size_t in = 0; in < text.size(); ++in) {
-            if (text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n') continue;
-            text[out++] = text[in];
-        }
-        text.resize(out);
+    if (heldSize_ > 0) {
+        Convert(held_, heldSize_, true);
+        heldSize_ = 0;
     }
-    if (options_.gbk) text = Utf8ToGbk(text);
-    bool complete = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    text.clear();
-    return complete && std::fflush(stdout) == 0;
+    FlushBlock();
+    return true;
+}
+
+size_t TextOutput::Convert(const char* text, size_t size, bool final) {
+    const bool lf = !options_.crlf;
+    if (options_.terminal) {
+        if (options_.gbk) return lf ? ConvertAs<true, true, true>(text, size, final) : ConvertAs<false, true, true>(text, size, final);
+        return lf ? ConvertAs<true, false, true>(text, size, final) : ConvertAs<false, false, true>(text, size, final);
+    }
+    if (options_.gbk) return lf ? ConvertAs<true, true, false>(text, size, final) : ConvertAs<false, true, false>(text, size, final);
+    return lf ? ConvertAs<true, false, false>(text, size, final) : ConvertAs<false, false, false>(text, size, final);
+}
+
+template <bool kLf, bool kGbk, bool kTerminal>
+size_t TextOutput::ConvertAs(const char* text, size_t size, bool final) {
+    // A CR decides with the byte after it when it may be half of a line end that changes form
+    // (LF output) or half of a line end that a terminal must tell from a lone CR.
+    constexpr bool kCrLooksAhead = kLf || kTerminal;
+    // Characters above ASCII are looked at when they change encoding or may be escapes.
+    constexpr bool kDecode = kGbk || kTerminal;
+    size_t i = 0;
+    while (i < size) {
+        const size_t run = kTerminal ? TerminalPlainRun(text + i, size - i)
+                                     : PlainRun<kDecode, kCrLooksAhead>(text + i, size - i);
+        if (run > 0) {
+            Put(text + i, run);
+            i += run;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\r') {
+            if (i + 1 == size && !final) return i;  // the next piece says whether a LF follows
+            if (i + 1 < size && text[i + 1] == '\n') {
+                if (kLf) PutByte('\n');
+                else Put("\r\n", 2);
+                i += 2;
+            } else {
+                if (kTerminal) PutEscape(b);
+                else PutByte('\r');
+                ++i;
+            }
+            continue;
+        }
+        if (b < 0x80) {
+            // Only a terminal stops here: a control byte or DEL that is not part of the text's
+            // own layout.
+            PutEscape(b);
+            ++i;
+            continue;
+        }
+        if (!final && IsUnfinishedCharacter(text + i, size - i)) return i;
+        char32_t cp = 0;
+        const size_t length = DecodeUtf8(text + i, size - i, cp);
+        if (length == 0) {
+            // Not UTF-8: the byte as it is, or its escape on a terminal.
+            if (kTerminal) PutEscape(b);
+            else PutByte(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        if (kTerminal) {
+            if (IsControlPlaceholder(cp)) {
+                PutEscape(static_cast<unsigned>(cp - kRawByteBase));
+                i += length;
+                continue;
+            }
+            // C1 controls; in GBK, the file's bytes in the C1 range stand alone too.
+            const bool c1 = cp >= 0x80 && cp < 0xA0;
+            const bool c1Byte = kGbk && cp >= kRawByteBase + 0x80 && cp < kRawByteBase + 0xA0;
+            if (c1 || c1Byte) {
+                PutEscape(static_cast<unsigned>(c1 ? cp : cp - kRawByteBase));
+                i += length;
+                continue;
+            }
+        }
+        if (kGbk) {
+            char bytes[2];
+            Put(bytes, EncodeGbk(cp, bytes));
+        } else {
+            Put(text + i, length);
+        }
+        i += length;
+    }
+    return size;
+}
+
+void TextOutput::Put(const char* bytes, size_t size) {
+    while (size > 0) {
+        const size_t n = std::min(size, blockSize_ - used_);
+        std::memcpy(block_.get() + used_, bytes, n);
+        used_ += n;
+        bytes += n;
+        size -= n;
+        if (used_ == blockSize_) FlushBlock();
+    }
+}
+
+void TextOutput::PutByte(char byte) {
+    block_[used_++] = byte;
+    if (used_ == blockSize_) FlushBlock();
+}
+
+void TextOutput::PutEscape(unsigned value) {
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02x", value & 0xFF);
+    Put(escape, 4);
+}
+
+void TextOutput::FlushBlock() {
+    if (used_ == 0) return;
+    const size_t n = used_;
+    used_ = 0;
+    WriteAll(block_.get(), n);
+}
+
+void TextOutput::WriteAll(const char* bytes, size_t size) {
+    if (!started_) {
+        // Whatever went to stdout through the C library comes first.
+        std::fflush(stdout);
+        started_ = true;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EPIPE) throw OutputClosed();
+            throw OutputFailed(std::strerror(errno));
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
 }
 
 }  // namespace vantle::cli

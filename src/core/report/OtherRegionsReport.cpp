@@ -41,15 +41,15 @@ constexpr size_t kMaxEntry = Length(kNameLead) + 8 * 3 + Length(kNameEnd) + Leng
 void AppendEntryHeading(std::string& out, const SectionEntry& entry, size_t number) {
     const uint8_t* name = entry.Name();
     size_t length = 0;
-    bool ascii = true;
+    bool printable = true;
     while (length < 8 && name[length] != 0) {
-        if (name[length] >= 0x80) ascii = false;
+        if (name[length] < 0x20 || name[length] >= 0x7F) printable = false;
         ++length;
     }
     std::string_view raw(reinterpret_cast<const char*>(name), length);
     out += kNameLead;
-    if (ascii) out += raw;  // ASCII reads the same in both encodings
-    else out += GbkToUtf8(raw);
+    if (printable) out += raw;  // reads the same in both encodings
+    else AppendGbkAsUtf8(out, raw);
     out += kNameEnd;
     out += kNumberLead;
     hextext::AppendDecimal(out, static_cast<uint32_t>(number));
@@ -77,9 +77,12 @@ void AppendRegionLine(std::string& out, uint32_t first, uint32_t last, uint32_t 
     out += kRegionEnd;
 }
 
-void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out) {
+namespace {
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, TextBuffer buffer) {
+    std::string& out = buffer.text;
     const auto& entries = sections.Records();
-    out.reserve(out.size() + OtherRegionsReportSizeBound(entries.size()));
+    if (buffer.sink == nullptr) out.reserve(out.size() + OtherRegionsReportSizeBound(entries.size()));
 
     // Offsets and lengths are 32-bit with wrap-around; the comparisons with the end of the file
     // use its true size.
@@ -111,6 +114,7 @@ void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std:
         AppendEntryHeading(out, entries[i], i + 1);
         AppendRegionLine(out, from, to - 1, to - from);
         out += kShortRule;
+        buffer.PassOnWhenFull();
     }
 
     // The last section runs to the end of its aligned raw data, but not past the file's end.
@@ -134,6 +138,16 @@ void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std:
     out += kBanner;
     out += kClosing;
     out += kBannerNoEol;
+}
+
+}  // namespace
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out) {
+    ReportOtherRegions(file, sections, TextBuffer{out});
+}
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out, TextSink& sink) {
+    ReportOtherRegions(file, sections, TextBuffer{out, &sink});
 }
 
 size_t OtherRegionsReportSizeBound(size_t count) {

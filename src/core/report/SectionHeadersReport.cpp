@@ -102,17 +102,17 @@ const BlockTemplate& Template() {
     return t;
 }
 
-bool IsAscii(std::string_view bytes) {
+bool IsPrintableAscii(std::string_view bytes) {
     for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
     return true;
 }
 
 // The name as FormatSectionName gives it, then "]" and the blanks of the column.
 void AppendNameColumn(std::string& out, const uint8_t* nameBytes) {
     std::string raw = SectionNameBytes(nameBytes);
-    if (IsAscii(raw)) out += raw;  // ASCII reads the same in both encodings
-    else out += GbkToUtf8(raw);
+    if (IsPrintableAscii(raw)) out += raw;  // reads the same in both encodings
+    else AppendGbkAsUtf8(out, raw);
     out += ']';
     size_t used = raw.size() + 1;
     if (used < kNameColumnWidth) out.append(kNameColumnWidth - used, ' ');
@@ -154,12 +154,15 @@ size_t ListableSectionCount(const ImageFile& file) {
     return static_cast<size_t>(std::min(count, held + 2));
 }
 
-void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out) {
+namespace {
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, TextBuffer buffer) {
+    std::string& out = buffer.text;
     uint32_t start = GetSectionTableOffset(file);
     // Headers beyond this many are never reached (see ListableSectionCount), so neither the
     // table read nor the text is sized by a count the file cannot back.
     const size_t count = ListableSectionCount(file);
-    out.reserve(out.size() + SectionHeadersReportSizeBound(count));
+    if (buffer.sink == nullptr) out.reserve(out.size() + SectionHeadersReportSizeBound(count));
 
     out += kRule;
     out += "IMAGE_SECTION_HEADER (块表|区段|节表)结构如下：\r\n\r\n";
@@ -182,8 +185,19 @@ void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::str
             break;
         }
         previousAddress = header.VirtualAddress();
+        buffer.PassOnWhenFull();
     }
     out += FixedTail();
+}
+
+}  // namespace
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out) {
+    ReportSectionHeaders(file, sections, TextBuffer{out});
+}
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out, TextSink& sink) {
+    ReportSectionHeaders(file, sections, TextBuffer{out, &sink});
 }
 
 void CollectSectionHeaders(const ImageFile& file, SectionList& sections) {
