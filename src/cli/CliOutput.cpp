@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,11 @@ size_t TextOutput::ConvertAs(const char* text, size_t size, bool final) {
     constexpr bool kDecode = kGbk || kTerminal;
     size_t i = 0;
     while (i < size) {
+        if constexpr (!kTerminal && (kLf || kGbk)) {
+            i += ConvertFast<kLf, kGbk>(text + i, size - i);
+            if (i == size) break;
+        }
+        // One step at a time: a run that passes unchanged, or one line end or character.
         const size_t run = kTerminal ? TerminalPlainRun(text + i, size - i)
                                      : PlainRun<kDecode, kCrLooksAhead>(text + i, size - i);
         if (run > 0) {
@@ -203,6 +209,76 @@ size_t TextOutput::ConvertAs(const char* text, size_t size, bool final) {
         i += length;
     }
     return size;
+}
+
+template <bool kLf, bool kGbk>
+size_t TextOutput::ConvertFast(const char* text, size_t size) {
+    // Thirty-two bytes at a time are copied as they are, then the output moves on by as many as
+    // pass unchanged. Works while 32 bytes are left on both sides; stops before anything it
+    // does not handle (a CR or a character at the end of the text, a character that is not
+    // three bytes long or has no two-byte code), which the step-by-step conversion then takes.
+    const char* p = text;
+    const char* const end = text + size;
+    char* out = block_.get() + used_;
+    char* const outEnd = block_.get() + blockSize_;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    // The bytes in `v` that stop the copy, as a mask of 16 bits.
+    auto stops = [&cr](__m128i v) {
+        int mask = 0;
+        if constexpr (kGbk) mask |= _mm_movemask_epi8(v);
+        if constexpr (kLf) mask |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
+        return static_cast<unsigned>(mask);
+    };
+    while (end - p >= 32 && outEnd - out >= 32) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), v1);
+        const unsigned mask = stops(v0) | stops(v1) << 16;
+        if (mask == 0) {
+            p += 32;
+            out += 32;
+            continue;
+        }
+        const auto plain = static_cast<size_t>(__builtin_ctz(mask));
+        p += plain;
+        out += plain;
+        if (kLf && *p == '\r') {
+            if (end - p < 2) break;
+            if (p[1] == '\n') {
+                *out++ = '\n';
+                p += 2;
+            } else {
+                *out++ = '\r';
+                ++p;
+            }
+            continue;
+        }
+        if constexpr (kGbk) {
+            // A run of three-byte characters (the report's Chinese and full-width punctuation),
+            // each read as one little-endian word: lead 1110xxxx, two bytes 10xxxxxx.
+            size_t room = std::min(static_cast<size_t>(end - p - 1) / 3, static_cast<size_t>(outEnd - out) / 2);
+            for (; room > 0; --room) {
+                uint32_t w;
+                std::memcpy(&w, p, sizeof w);
+                if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+                if ((w & 0xC0C0F0u) != 0x8080E0u) break;
+                const uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w & 0x3F0000u) >> 16;
+                const uint16_t code = gbk_detail::kEncodeTable[cp];
+                // Overlong forms and characters without a two-byte code take the careful way.
+                if (cp < 0x800 || code < 0x100 || code == gbk_detail::kNoCode) break;
+                out[0] = static_cast<char>(code >> 8);
+                out[1] = static_cast<char>(code & 0xFF);
+                out += 2;
+                p += 3;
+            }
+            if (static_cast<unsigned char>(*p) >= 0x80) break;
+        }
+    }
+#endif
+    used_ = static_cast<size_t>(out - block_.get());
+    return static_cast<size_t>(p - text);
 }
 
 void TextOutput::Put(const char* bytes, size_t size) {

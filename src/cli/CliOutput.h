@@ -68,6 +68,10 @@ private:
     size_t Convert(const char* text, size_t size, bool final);
     template <bool kLf, bool kGbk, bool kTerminal>
     size_t ConvertAs(const char* text, size_t size, bool final);
+    // The bulk of the work for the modes without escapes: a block copy with the few bytes that
+    // change done in place. Converts what it can and returns how many bytes it took.
+    template <bool kLf, bool kGbk>
+    size_t ConvertFast(const char* text, size_t size);
 
     void Put(const char* bytes, size_t size);
     void PutByte(char byte);

@@ -67,12 +67,8 @@ void SetControlBytesAsPrivateUse(bool on) { controlBytesAsPrivateUse.store(on, s
 
 bool ControlBytesAsPrivateUse() { return controlBytesAsPrivateUse.load(std::memory_order_relaxed); }
 
-void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
+size_t GbkToUtf8At(std::string_view gbk, char* const first) {
     const bool markControls = ControlBytesAsPrivateUse();
-    // Every byte gives at most three bytes of UTF-8.
-    const size_t start = out.size();
-    out.resize(start + 3 * gbk.size());
-    char* const first = out.data() + start;
     char* p = first;
     const size_t n = gbk.size();
     for (size_t i = 0; i < n;) {
@@ -97,7 +93,14 @@ void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
         p = PutUtf8(p, b == kEuroByte ? kEuroSign : kRawByteBase + b);
         ++i;
     }
-    out.resize(start + static_cast<size_t>(p - first));
+    return static_cast<size_t>(p - first);
+}
+
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
+    // Every byte gives at most three bytes of UTF-8.
+    const size_t start = out.size();
+    out.resize(start + 3 * gbk.size());
+    out.resize(start + GbkToUtf8At(gbk, out.data() + start));
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

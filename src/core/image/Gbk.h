@@ -21,6 +21,8 @@ namespace vantle {
 std::string GbkToUtf8(std::string_view gbk);
 // GbkToUtf8 appended to `out`, without a temporary string.
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk);
+// GbkToUtf8 written at `out`, which has room for 3 bytes per byte of `gbk`; returns the length.
+size_t GbkToUtf8At(std::string_view gbk, char* out);
 
 // UTF-8 -> GBK. Characters GBK cannot hold become '?'. Invalid UTF-8 bytes are copied as they are.
 std::string Utf8ToGbk(std::string_view utf8);
