@@ -67,6 +67,9 @@ size_t TerminalPlainRun(const char* text, size_t size) {
     return i;
 }
 
+// A code of two bytes (neither a one-byte code nor none).
+bool IsTwoByteCode(uint16_t code) { return code >= 0x100 && code != gbk_detail::kNoCode; }
+
 // The private-use characters that stand for control bytes of the file (see Gbk.h).
 bool IsControlPlaceholder(char32_t cp) {
     return (cp >= kRawByteBase && cp < kRawByteBase + 0x20) || cp == kRawByteBase + 0x7F;
@@ -98,11 +101,18 @@ void TextOutput::Write(std::string_view text) {
         text.remove_prefix(taken - heldSize_);
         heldSize_ = 0;
     }
-    // Whole blocks of a text that needs no conversion go out without a copy.
-    if (!options_.gbk && options_.crlf && !options_.terminal && used_ == 0 && text.size() >= blockSize_) {
-        const size_t whole = text.size() - text.size() % blockSize_;
-        WriteAll(text.data(), whole);
-        text.remove_prefix(whole);
+    if (!options_.gbk && options_.crlf && !options_.terminal) {
+        // Nothing to convert: fill the block, then whole blocks go out without a copy.
+        const size_t fill = used_ > 0 ? std::min(text.size(), blockSize_ - used_) : 0;
+        Put(text.data(), fill);
+        text.remove_prefix(fill);
+        if (used_ == 0 && text.size() >= blockSize_) {
+            const size_t whole = text.size() - text.size() % blockSize_;
+            WriteAll(text.data(), whole);
+            text.remove_prefix(whole);
+        }
+        Put(text.data(), text.size());
+        return;
     }
     const size_t taken = Convert(text.data(), text.size(), false);
     heldSize_ = text.size() - taken;
@@ -267,7 +277,7 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
                 const uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w & 0x3F0000u) >> 16;
                 const uint16_t code = gbk_detail::kEncodeTable[cp];
                 // Overlong forms and characters without a two-byte code take the careful way.
-                if (cp < 0x800 || code < 0x100 || code == gbk_detail::kNoCode) break;
+                if (cp < 0x800 || !IsTwoByteCode(code)) break;
                 out[0] = static_cast<char>(code >> 8);
                 out[1] = static_cast<char>(code & 0xFF);
                 out += 2;
