@@ -196,6 +196,13 @@ size_t TextOutput::ConvertAs(const char* text, size_t size, bool final) {
             continue;
         }
         if (kTerminal) {
+            // An overlong form (which the texts never hold) may hide a control from a careless
+            // decoder: its bytes are escaped one by one.
+            if (cp == 0xFFFD && std::string_view(text + i, length) != "\xEF\xBF\xBD") {
+                for (size_t k = 0; k < length; ++k) PutEscape(static_cast<unsigned char>(text[i + k]));
+                i += length;
+                continue;
+            }
             if (IsControlPlaceholder(cp)) {
                 PutEscape(static_cast<unsigned>(cp - kRawByteBase));
                 i += length;

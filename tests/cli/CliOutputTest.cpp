@@ -202,6 +202,7 @@ TEST(CliOutputTest, TerminalEscapesControlCharactersOfTheFile) {
         // C1 controls, and bytes that are no UTF-8.
         {"\xC2\x9B" "31m|\xC2\x85", "\\x9b31m|\\x85", "\\x9b31m|\\x85"},
         {"\xFF|\xC3", "\\xff|\\xc3", "\\xff|\\xc3"},
+        {"\xC0\x9B|\xEF\xBF\xBD", "\\xc0\\x9b|\xEF\xBF\xBD", "\\xc0\\x9b|?"},  // an overlong ESC
         // Bytes of the file that are no GBK character: harmless private-use characters in UTF-8;
         // in GBK the byte itself, unless it lies in the C1 range.
         {"\xEF\x9F\xBF|\xEF\x9E\x9B", "\xEF\x9F\xBF|\xEF\x9E\x9B", "\xFF|\\x9b"},
