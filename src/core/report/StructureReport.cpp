@@ -38,10 +38,10 @@ void WriteStructureReport(const ImageFile* file, SectionList& sections, TextSink
     sections.SetSectionTableValid(true);
     sections.RemoveAllSections();
     if (file == nullptr || !IsPeFile(*file)) return;
-    // One block and the longest piece that is appended whole (a section header's block, the
-    // leading pieces of a few kilobytes), so the buffer is allocated once.
+    // One block and the longest piece that is appended whole after it (a section header's
+    // block), so the buffer is allocated once.
     std::string text;
-    text.reserve(2 * TextBuffer::kBlock);
+    text.reserve(TextBuffer::kBlock + 8 * 1024);
     ReportDosRegions(*file, text);
     ReportDosHeader(*file, text);
     ReportDosStub(*file, text, sink);
