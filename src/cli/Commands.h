@@ -12,4 +12,7 @@ namespace vantle::cli {
 int RunReport(const std::vector<std::string>& words, TextOutput& out);
 int RunInfo(const std::vector<std::string>& words, TextOutput& out);
 
+// ToolCommands.cpp
+int RunAddress(const std::vector<std::string>& words, TextOutput& out);
+
 }  // namespace vantle::cli

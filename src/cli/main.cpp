@@ -25,6 +25,11 @@ constexpr Command kCommands[] = {
      "the file information page (exit status 0: a PE image, 1: not a PE image,\n"
      "2: the file cannot be opened)",
      vantle::cli::RunInfo},
+    {"address", "address FILE (--va | --rva | --raw) HEX",
+     "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
+     "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
+     "there, the image base and both alignments",
+     vantle::cli::RunAddress},
 };
 
 std::string UsageText() {
