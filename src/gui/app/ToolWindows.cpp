@@ -3,10 +3,21 @@
 
 #include "gui/app/DialogSlots.h"
 
+#include "gui/app/CMainFrame.h"
+#include "gui/app/Commands.h"
+#include "gui/tools/CAddressConverterDlg.h"
+
 namespace vantle {
 
 ToolWindowFactory BuiltInToolWindow(DialogKind) { return {}; }
 
-ConverterFactory BuiltInConverter(int) { return {}; }
+ConverterFactory BuiltInConverter(int command) {
+    switch (command) {
+        case cmd::kAddressConverter:
+            return {[](CMainFrame* owner, int) -> QDialog* { return new CAddressConverterDlg(owner); }};
+        default:
+            return {};
+    }
+}
 
 }  // namespace vantle

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vantle {
+class CMainFrame;
+}
+
 namespace vantle::shots {
 
 // A small 32-bit program: code, read-only data, data and resources, entry point in the code.
@@ -16,5 +20,8 @@ std::vector<uint8_t> SampleImage();
 
 // Saves a picture of `window` as FOLDER/NAME.png and prints the path; false when it cannot.
 bool Save(QWidget* window, const QString& folder, const QString& name);
+
+// ToolShots.cpp: the address converter and the find dialog.
+bool SaveToolShots(CMainFrame* frame, const QString& folder);
 
 }  // namespace vantle::shots
