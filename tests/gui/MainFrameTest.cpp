@@ -119,7 +119,7 @@ TEST_F(MainFrameTest, CommandsWithoutTheirWindowAreDisabled) {
                            "id32773", "id32774"}) {
         EXPECT_FALSE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
-    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393", "id32780"}) {
+    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393", "id32780", "id32786"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
 }

@@ -6,10 +6,18 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/Commands.h"
 #include "gui/tools/CAddressConverterDlg.h"
+#include "gui/tools/CFindDlg.h"
 
 namespace vantle {
 
-ToolWindowFactory BuiltInToolWindow(DialogKind) { return {}; }
+ToolWindowFactory BuiltInToolWindow(DialogKind kind) {
+    switch (kind) {
+        case DialogKind::Find:
+            return {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}};
+        default:
+            return {};
+    }
+}
 
 ConverterFactory BuiltInConverter(int command) {
     switch (command) {
