@@ -1,6 +1,6 @@
 # Vantle: the README's commands.
 #   make run [FILE=path]   build and start the desktop program (on FILE when given)
-#   make test              build everything and run every test
+#   make test              build everything and run every test (and again under the sanitizers)
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
 #   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
@@ -12,10 +12,11 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 ASAN     ?= $(BUILD)-asan
+TSAN     ?= $(BUILD)-tsan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench fuzz fuzz-merge screenshots clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz fuzz-merge screenshots clean
 
 all: build
 
@@ -40,6 +41,7 @@ endif
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 
 # The core and CLI suites again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # any finding fails the run. (Warnings are enforced by the main build; the sanitizers make
@@ -51,6 +53,17 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+# The desktop program's tests again under ThreadSanitizer, offscreen: the find dialog's worker is
+# the program's one other thread. Only the GUI test program is built; any report fails the run.
+# scripts/tsan.supp says what is suppressed and why.
+test-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=thread -DVANTLE_WERROR=OFF \
+	      -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(TSAN) --target vantle_gui_tests -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(TSAN)/tests/vantle_gui_tests
 
 bench: build
 	@for b in $(BUILD)/bench/vantle_bench*; do [ -x "$$b" ] && "$$b"; done
@@ -81,4 +94,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD)
