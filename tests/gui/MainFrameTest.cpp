@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -114,12 +116,19 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
     }
 }
 
-TEST_F(MainFrameTest, CommandsWithoutTheirWindowAreDisabled) {
-    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32777", "id32781", "id32785", "id32790",
-                           "id32773", "id32774"}) {
-        EXPECT_FALSE(Find<QAction>(frame, id)->isEnabled()) << id;
+TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
+    for (int kind = 0; kind < kDialogKindCount; ++kind) {
+        const int id = kDialogKindCommands[static_cast<size_t>(kind)];
+        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInToolWindow(static_cast<DialogKind>(kind)).create))
+            << id;
     }
-    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393", "id32780", "id32786"}) {
+    for (int id : {32773, 32774, 32780})
+        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInConverter(id).create)) << id;
+    // The header editors, both converters and the find dialog are built.
+    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32780",
+                           "id32786"})
+        EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
+    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
 }
@@ -211,8 +220,18 @@ TEST_F(MainFrameTest, AboutBoxIsModalAndEndsOnEnter) {
         EXPECT_EQ(box->objectName(), QStringLiteral("dlg100"));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("关于 Vantle"));
         EXPECT_EQ(box->size(), DialogUnits(DialogFont()).Size(272, 181));
+        // A fixed size, no maximise button.
+        EXPECT_EQ(box->minimumSize(), box->size());
+        EXPECT_EQ(box->maximumSize(), box->size());
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
         auto* text = Find<QPlainTextEdit>(box, "id1095");
         ASSERT_NE(text, nullptr);
+        // The dialog font; the continuation lines' ten blanks are as wide as "查看功能：".
+        EXPECT_EQ(QFontInfo(text->font()).family(), QFontInfo(DialogFont()).family());
+        const QFontMetrics metrics(text->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QString(10, QLatin1Char(' '))),
+                  metrics.horizontalAdvance(QStringLiteral("查看功能：")));
         EXPECT_FALSE(text->isReadOnly());
         EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral(
             "软件名称：Vantle\n软件版本：1.0.0.5\n\n识别类型：32位PE文件;64位PE文件;超小畸形PE文件.\n\n"

@@ -10,15 +10,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include <cstdio>
-
 #include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleView.h"
+#include "gui/app/Commands.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/StructurePage.h"
 #include "gui/platform/TextView.h"
 #include "gui/screenshots/Shots.h"
 #include "gui/tools/CAddressConverterDlg.h"
 #include "gui/tools/CFindDlg.h"
+#include "support/PeBuilder.h"
 
 namespace vantle::shots {
 
@@ -41,28 +42,16 @@ void DrawFramed(QPixmap& canvas, QWidget* window, QPoint at) {
     painter.drawPixmap(at + QPoint(1, caption), inside);
 }
 
-bool SavePixmap(const QPixmap& image, const QString& folder, const QString& name) {
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!image.save(path)) {
-        std::fprintf(stderr, "vantle_screenshots: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-// A picture of `window` alone, with its caption.
-bool SaveFramed(QWidget* window, const QString& folder, const QString& name) {
-    QPixmap shot(window->width() + 2, window->height() + CaptionHeight(window) + 1);
-    shot.fill(Qt::white);
-    DrawFramed(shot, window, QPoint(0, 0));
-    return SavePixmap(shot, folder, name);
-}
-
 }  // namespace
 
 bool SaveToolShots(CMainFrame* frame, const QString& folder) {
     bool ok = true;
+    // The sample opened as File > Open opens it (the pictures before may have left another file).
+    const vantle::test::TempFile sample(SampleImage(), "sample.exe");
+    frame->View()->SetFileChooser([&sample](QWidget*) { return QString::fromStdString(sample.Path()); });
+    frame->Action(cmd::kFileOpen)->trigger();
+    frame->View()->SetFileChooser([](QWidget*) { return QString(); });
+    QApplication::processEvents();
 
     // The converter with the RVA of the code's first bytes, folded and then unfolded.
     frame->Action(32780)->trigger();
@@ -71,10 +60,10 @@ bool SaveToolShots(CMainFrame* frame, const QString& folder) {
     converter->findChild<QLineEdit*>(QStringLiteral("id1001"))->setText(QStringLiteral("1008"));
     converter->findChild<QPushButton*>(QStringLiteral("id1"))->click();
     QApplication::processEvents();
-    ok = SaveFramed(converter, folder, QStringLiteral("address-converter")) && ok;
+    ok = Save(converter, folder, QStringLiteral("address-converter")) && ok;
     converter->findChild<QPushButton*>(QStringLiteral("id1046"))->click();
     QApplication::processEvents();
-    ok = SaveFramed(converter, folder, QStringLiteral("address-converter-formula")) && ok;
+    ok = Save(converter, folder, QStringLiteral("address-converter-formula")) && ok;
     converter->close();
 
     // The find dialog after a few presses: every hit red, one selected, shown in mid-view.

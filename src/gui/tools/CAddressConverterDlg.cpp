@@ -48,7 +48,7 @@ std::optional<ImageFile> OpenCurrentFile() {
 }  // namespace
 
 CAddressConverterDlg::CAddressConverterDlg(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner),
       inputButtons_(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("dlg%1").arg(kTemplateId));
     setWindowTitle(QStringLiteral("[ 虚拟地址与文件偏移地址相互转换 ]"));

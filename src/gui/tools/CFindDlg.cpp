@@ -33,7 +33,7 @@ CFindDlg* DialogInSlot(CMainFrame* frame) {
 }  // namespace
 
 CFindDlg::CFindDlg(CMainFrame* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner),
       owner_(owner) {
     setObjectName(QStringLiteral("dlg%1").arg(kTemplateId));
     setWindowTitle(QStringLiteral("[ 查找 ]"));
