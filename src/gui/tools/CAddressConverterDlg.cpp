@@ -82,6 +82,8 @@ CAddressConverterDlg::CAddressConverterDlg(QWidget* owner)
         AddressKind kind;
         int y;
     } inputs[] = {{1061, AddressKind::Va, 15}, {1062, AddressKind::Rva, 30}, {1063, AddressKind::Raw, 45}};
+    // Enter in a field calculates; a push button that has the focus takes Enter itself, except
+    // the radio and check buttons drawn as push buttons.
     for (const auto& input : inputs) {
         auto* button = new QPushButton(QString::fromUtf8(kAddressFieldLabels[static_cast<size_t>(input.kind)].label), this);
         button->setObjectName(IdName(input.id));
@@ -128,11 +130,9 @@ CAddressConverterDlg::CAddressConverterDlg(QWidget* owner)
     place(calculate, 73, 168, 48, 14);
     auto* refresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
     refresh->setObjectName(IdName(3));
-    refresh->setAutoDefault(false);
     place(refresh, 124, 168, 48, 14);
     auto* close = new QPushButton(QStringLiteral("关闭(&C)"), this);
     close->setObjectName(IdName(2));
-    close->setAutoDefault(false);
     place(close, 175, 168, 48, 14);
 
     // The formulas fill the strip that unfolds below the buttons.

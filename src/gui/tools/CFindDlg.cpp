@@ -75,6 +75,8 @@ CFindDlg::CFindDlg(CMainFrame* owner)
     place(findNext_, 202, 7, 52, 14);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cancel->setObjectName(IdName(2));
+    // Enter always means "查找下一个", even after disabling the search controls has moved the
+    // focus onto this button.
     cancel->setAutoDefault(false);
     place(cancel, 202, 25, 52, 14);
 
@@ -95,7 +97,8 @@ void CFindDlg::SetSearchControlsEnabled(bool enabled) {
     for (QWidget* control : {static_cast<QWidget*>(text_), static_cast<QWidget*>(findNext_),
                              static_cast<QWidget*>(up_), static_cast<QWidget*>(down_)})
         control->setEnabled(enabled);
-    if (enabled && isActiveWindow()) text_->setFocus();
+    // Back into the text, at once or when the dialog is next activated.
+    if (enabled) text_->setFocus();
 }
 
 void CFindDlg::OnFindNext() {
