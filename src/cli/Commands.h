@@ -12,4 +12,9 @@ namespace vantle::cli {
 int RunReport(const std::vector<std::string>& words, TextOutput& out);
 int RunInfo(const std::vector<std::string>& words, TextOutput& out);
 
+// ViewerCommands.cpp
+int RunSections(const std::vector<std::string>& words, TextOutput& out);
+int RunImports(const std::vector<std::string>& words, TextOutput& out);
+int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
+
 }  // namespace vantle::cli

@@ -25,6 +25,15 @@ constexpr Command kCommands[] = {
      "the file information page (exit status 0: a PE image, 1: not a PE image,\n"
      "2: the file cannot be opened)",
      vantle::cli::RunInfo},
+    {"sections", "sections FILE",
+     "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections},
+    {"imports", "imports FILE [--descriptor N [--original-first-thunk | --first-thunk]]",
+     "the import descriptors; with --descriptor, the thunk entries of descriptor row N\n"
+     "(from 0) in the array the viewer shows after its load, or the one chosen",
+     vantle::cli::RunImports},
+    {"bound-imports", "bound-imports FILE [--descriptor N]",
+     "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
+     vantle::cli::RunBoundImports},
 };
 
 std::string UsageText() {
