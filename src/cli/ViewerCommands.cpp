@@ -42,10 +42,21 @@ int RowBeyondTheList(const char* command, size_t row, size_t rows) {
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
 }
 
-// Status line, then the rows.
+// Status line, then the rows, handed over in pieces of about 64 KiB: a list may have a million.
 int Print(TextOutput& out, const std::string& status, const RowTable& rows) {
+    constexpr size_t kPiece = 64 * 1024;
     out.Line(status);
-    out.Write(rows.TableText());
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
+        rows.AppendRowText(piece, r);
+        piece += "\r\n";
+        if (piece.size() >= kPiece) {
+            out.Write(piece);
+            piece.clear();
+        }
+    }
+    out.Write(piece);
     return out.Finish() ? 0 : kExitWriteError;
 }
 

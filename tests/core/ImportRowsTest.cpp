@@ -16,6 +16,15 @@ using test::ImportedDll;
 using test::ImportLayout;
 using test::PeBuilder;
 
+// The thunk list writes a row's text in one pass; it must be its cells joined by two blanks.
+void ExpectRowsAreTheirCellsJoined(const RowTable& rows) {
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        std::string joined;
+        for (size_t c = 0; c < rows.ColumnCount(); ++c) joined += (c ? "  " : "") + rows.Cell(r, c);
+        EXPECT_EQ(rows.RowText(r), joined) << "row " << r;
+    }
+}
+
 // An image and the section list its report leaves.
 struct Opened {
     explicit Opened(const std::vector<uint8_t>& bytes) : file(ImageFile::FromBytes(bytes)) {
@@ -93,6 +102,7 @@ TEST(ImportRowsTest, ThunksByNameAndOrdinalInBothLayouts) {
             EXPECT_EQ(listing.rows.Cell(1, 3), "-");
             EXPECT_EQ(listing.rows.Cell(1, 4), "函数序号:0010h 16d");
             EXPECT_EQ(listing.rows.Cell(2, 4), "ExitProcess");
+            ExpectRowsAreTheirCellsJoined(listing.rows);
         }
     }
 }
@@ -136,6 +146,7 @@ TEST(ImportRowsTest, ValuesThatAreNotNameRvas) {
         EXPECT_EQ(listing.rows.Cell(0, 2), c.valueCell);
         EXPECT_EQ(listing.rows.Cell(0, 3), "-");
         EXPECT_EQ(listing.rows.Cell(0, 4), c.apiName);
+        ExpectRowsAreTheirCellsJoined(listing.rows);
     }
 }
 
@@ -290,6 +301,8 @@ TEST(ImportRowsTest, ArraysAndNamesCutByTheEndOfTheFile) {
     EXPECT_EQ(cut.rows.Cell(3, 2), "00002300");
     EXPECT_EQ(cut.rows.Cell(3, 3), "-");
     EXPECT_EQ(cut.rows.Cell(3, 4), "(*读文件失败)");
+    ExpectRowsAreTheirCellsJoined(listing.rows);
+    ExpectRowsAreTheirCellsJoined(cut.rows);
 }
 
 TEST(ImportRowsTest, LongAndGbkNames) {
@@ -301,6 +314,7 @@ TEST(ImportRowsTest, LongAndGbkNames) {
     ThunkListing listing = image.Thunks(0, ThunkArray::OriginalFirstThunk);
     EXPECT_EQ(listing.rows.Cell(0, 4), std::string(258, 'N'));
     EXPECT_EQ(listing.rows.Cell(1, 4), "获取");
+    ExpectRowsAreTheirCellsJoined(listing.rows);
 }
 
 TEST(ImportRowsTest, ArrayBeginningWithZero) {

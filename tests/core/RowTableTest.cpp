@@ -63,24 +63,24 @@ TEST(RowTableTest, NumbersAsPrintfWritesThem) {
 // The names a list shows later from its copy of the file read exactly as ReadNameAt reads them
 // from the file.
 TEST(FileSnapshotTest, NamesReadAsFromTheFile) {
-    std::string bytes(0x3000, 'A');
+    std::string bytes(0x23000, 'A');
     bytes[0x10] = 0;
     bytes.replace(0x20, 8, std::string("K32.dll\0", 8));
     bytes.replace(0x40, 5, "a/b:c");
     bytes[0x45] = 0;
-    bytes[0xFFD] = 0;  // a name over a page boundary follows
-    bytes.replace(0xFFE, 6, std::string("\xC4\xDA\xB4\xE6x\0", 6));
+    bytes[0xFFFD] = 0;  // a name over a piece boundary follows
+    bytes.replace(0xFFFE, 6, std::string("\xC4\xDA\xB4\xE6x\0", 6));
     const ImageFile file = ImageFile::FromBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    for (uint32_t offset : {0x0u, 0x11u, 0x20u, 0x40u, 0xFFEu, 0x1000u, 0x2F00u, 0x2FFFu, 0x3000u, 0x7FFFFFFFu,
+    for (uint32_t offset : {0x0u, 0x11u, 0x20u, 0x40u, 0xFFFEu, 0x10000u, 0x22F00u, 0x22FFFu, 0x23000u, 0x7FFFFFFFu,
                             0x80000000u, 0xFFFFFFFFu}) {
         FileSnapshot snapshot(file);
         snapshot.Capture(file, offset, 260);
         EXPECT_EQ(ReadNameFrom(snapshot, offset), ReadNameAt(file, offset)) << std::hex << offset;
     }
     FileSnapshot snapshot(file);
-    for (uint32_t offset = 0; offset < 0x3000; offset += 0x100) snapshot.Capture(file, offset, 260);
-    EXPECT_EQ(snapshot.PageCount(), 3u);  // each page once
-    EXPECT_EQ(snapshot.ByteAt(0x3000), -1);
+    for (uint32_t offset = 0; offset < 0x23000; offset += 0x100) snapshot.Capture(file, offset, 260);
+    EXPECT_EQ(snapshot.PieceCount(), 3u);  // each piece once
+    EXPECT_EQ(snapshot.ByteAt(0x23000), -1);
     EXPECT_EQ(FileSnapshot(file).ByteAt(0x20), -1);  // nothing captured
 }
 

@@ -102,4 +102,20 @@ std::vector<ImportedFunction> NumberedFunctions(size_t count) {
     return functions;
 }
 
+std::vector<uint8_t> ManyImportsImage(size_t count, unsigned emptySections, bool is64) {
+    PeBuilder pe = is64 ? PeBuilder::Pe64() : PeBuilder::Pe32();
+    pe.SectionAlignment(0x200);
+    const uint32_t tableEnd = pe.SectionTableOffset() + 40 * (emptySections + 1);
+    const uint32_t firstRaw = AlignTo(tableEnd, 0x200);
+    pe.Nt32(0x54, firstRaw);  // SizeOfHeaders
+    uint32_t rva = 0x1000;
+    for (unsigned i = 0; i < emptySections; ++i, rva += 0x200) {
+        char name[16];
+        std::snprintf(name, sizeof name, ".e%05u", i % 100000);
+        pe.AddSection({name, 0x200, rva, 0, 0, 0x40000040});
+    }
+    AddImportSection(pe, {{"KERNEL32.dll", NumberedFunctions(count)}}, rva, firstRaw);
+    return pe.Bytes();
+}
+
 }  // namespace vantle::test

@@ -65,4 +65,9 @@ uint32_t AddBoundImports(PeBuilder& pe, const std::vector<BoundDll>& dlls, uint3
 // `count` functions named "Function000000", "Function000001", ... with hints 0, 1, ...
 std::vector<ImportedFunction> NumberedFunctions(size_t count);
 
+// A PE32 image (PE32+ when `is64`) whose one descriptor imports `count` numbered functions by
+// name, with both arrays, in a section placed after `emptySections` sections without file data
+// (0x200 bytes apart in memory, SectionAlignment 0x200).
+std::vector<uint8_t> ManyImportsImage(size_t count, unsigned emptySections = 0, bool is64 = false);
+
 }  // namespace vantle::test

@@ -5,7 +5,7 @@
 // (which a hostile file can make hundreds of times larger than itself, by pointing every entry
 // at a long name), the list keeps the file's pages that hold the names, read while the file was
 // open, and makes a name's text when the row is shown. The copy never exceeds the file: each
-// 4 KiB page is held once however many rows point into it.
+// piece of 64 KiB is read with one call and held once, however many rows point into it.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,28 +23,32 @@ public:
     // Remembers the file's size, so bytes past its end answer as missing.
     explicit FileSnapshot(const ImageFile& file) : size_(file.Size()) {}
 
-    // Copies the pages holding [offset, offset + length) from `file` unless already held.
+    // Copies the pieces holding [offset, offset + length) from `file` unless already held.
     void Capture(const ImageFile& file, uint64_t offset, size_t length);
 
     // The byte at `offset` as ImageFile::ByteAt answers it (-1 past the end of the file and at
-    // offsets that cannot be reached), provided its page was captured; -1 for any other.
+    // offsets that cannot be reached), provided it was captured; -1 for any other.
     int ByteAt(uint64_t offset) const;
 
-    // Number of pages held and their bytes.
-    size_t PageCount() const { return pages_.size(); }
-    size_t HeldBytes() const { return pages_.size() * kPageSize; }
+    // The bytes [offset, offset + length) as one run when they lie in one captured piece and
+    // inside the file; nullptr otherwise (read them with ByteAt).
+    const uint8_t* Run(uint64_t offset, size_t length) const;
+
+    // Number of pieces held and their bytes.
+    size_t PieceCount() const { return pieces_.size(); }
+    size_t HeldBytes() const { return pieces_.size() * kPieceSize; }
 
 private:
-    static constexpr unsigned kPageBits = 12;
-    static constexpr size_t kPageSize = size_t{1} << kPageBits;
+    static constexpr unsigned kPieceBits = 16;
+    static constexpr size_t kPieceSize = size_t{1} << kPieceBits;
 
-    const uint8_t* Page(uint64_t page) const;
+    const uint8_t* Piece(uint64_t piece) const;
 
     uint64_t size_ = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> pages_;
-    std::unordered_map<uint64_t, uint32_t> slots_;  // page number -> index in pages_
-    // The page looked up last: names are mostly read one after another.
-    mutable uint64_t lastPage_ = UINT64_MAX;
+    std::vector<std::unique_ptr<uint8_t[]>> pieces_;
+    std::unordered_map<uint64_t, uint32_t> slots_;  // piece number -> index in pieces_
+    // The piece looked up last: names are mostly read one after another.
+    mutable uint64_t lastPiece_ = UINT64_MAX;
     mutable const uint8_t* lastBytes_ = nullptr;
 };
 

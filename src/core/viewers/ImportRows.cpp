@@ -1,6 +1,7 @@
 #include "core/viewers/ImportRows.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/DirectoryLocator.h"
@@ -94,6 +95,60 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const Se
 
 std::span<const ColumnSpec> ThunkRows::Columns() const { return kThunkColumns; }
 
+void ThunkRows::AppendHint(std::string& out, const Entry& e) const {
+    if (e.kind != Kind::Name) {
+        out += '-';
+        return;
+    }
+    int lo = names_.ByteAt(e.block);
+    int hi = names_.ByteAt(uint64_t{e.block} + 1);
+    AppendHex(out, static_cast<uint32_t>((lo < 0 ? 0 : lo) | (hi < 0 ? 0 : hi) << 8), 4);
+}
+
+void ThunkRows::AppendApiName(std::string& out, const Entry& e) const {
+    switch (e.kind) {
+        case Kind::Ordinal: {
+            const auto ordinal = static_cast<uint32_t>(e.value & 0xFFFF);
+            out += "函数序号:";
+            AppendHex(out, ordinal, 4);
+            out += "h ";
+            AppendDecimal(out, ordinal);
+            out += 'd';
+            return;
+        }
+        case Kind::NotNameRva:
+            out += "函数序号:";
+            AppendHex(out, static_cast<uint32_t>(e.value), 8);
+            return;
+        case Kind::Name: {
+            // The name runs up to its first zero byte, at most 258 bytes; bytes past the end of
+            // the file read as zero.
+            const uint64_t start = uint64_t{e.block} + 2;
+            char copy[kMaxFunctionName];
+            const char* raw = reinterpret_cast<const char*>(names_.Run(start, kMaxFunctionName));
+            size_t length = 0;
+            if (raw != nullptr) {
+                const void* zero = std::memchr(raw, 0, kMaxFunctionName);
+                length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - raw) : kMaxFunctionName;
+            } else {
+                for (; length < kMaxFunctionName; ++length) {
+                    int b = names_.ByteAt(start + length);
+                    if (b <= 0) break;
+                    copy[length] = static_cast<char>(b);
+                }
+                raw = copy;
+            }
+            // Most names are printable ASCII, which needs no decoding.
+            bool plain = true;
+            for (size_t i = 0; i < length && plain; ++i) plain = raw[i] >= 0x20 && raw[i] < 0x7F;
+            if (plain) out.append(raw, length);
+            else out += GbkToUtf8(std::string_view(raw, length));
+            return;
+        }
+        case Kind::NameUnreadable: out += "(*读文件失败)"; return;
+    }
+}
+
 void ThunkRows::AppendCell(std::string& out, size_t row, size_t column) const {
     const Entry& e = entries_[row];
     const uint64_t step = uint64_t{row} * width_;
@@ -101,47 +156,32 @@ void ThunkRows::AppendCell(std::string& out, size_t row, size_t column) const {
         case 0: AppendHex(out, static_cast<uint32_t>(arrayRva_ + step), 8); break;
         case 1: AppendHex(out, static_cast<uint32_t>(base_ + step), 8); break;
         case 2: AppendHex(out, e.value, width_ == 4 ? 8 : 16); break;
-        case 3:
-            if (e.kind == Kind::Name) {
-                int lo = names_.ByteAt(e.block);
-                int hi = names_.ByteAt(uint64_t{e.block} + 1);
-                AppendHex(out, static_cast<uint32_t>((lo < 0 ? 0 : lo) | (hi < 0 ? 0 : hi) << 8), 4);
-            } else {
-                out += "-";
-            }
-            break;
-        case 4:
-            switch (e.kind) {
-                case Kind::Ordinal: {
-                    const auto ordinal = static_cast<uint32_t>(e.value & 0xFFFF);
-                    out += "函数序号:";
-                    AppendHex(out, ordinal, 4);
-                    out += "h ";
-                    AppendDecimal(out, ordinal);
-                    out += "d";
-                    break;
-                }
-                case Kind::NotNameRva:
-                    out += "函数序号:";
-                    AppendHex(out, static_cast<uint32_t>(e.value), 8);
-                    break;
-                case Kind::Name: {
-                    // Bytes past the end of the file read as zero and end the name.
-                    char raw[kMaxFunctionName];
-                    size_t length = 0;
-                    for (; length < kMaxFunctionName; ++length) {
-                        int b = names_.ByteAt(uint64_t{e.block} + 2 + length);
-                        if (b <= 0) break;
-                        raw[length] = static_cast<char>(b);
-                    }
-                    out += GbkToUtf8(std::string_view(raw, length));
-                    break;
-                }
-                case Kind::NameUnreadable: out += "(*读文件失败)"; break;
-            }
-            break;
+        case 3: AppendHint(out, e); break;
+        case 4: AppendApiName(out, e); break;
         default: break;
     }
+}
+
+void ThunkRows::AppendRowText(std::string& out, size_t row) const {
+    const Entry& e = entries_[row];
+    const uint64_t step = uint64_t{row} * width_;
+    // The three numbers and their separators in one piece: "RVA  Offset  Value  ".
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char head[8 + 2 + 8 + 2 + 16 + 2];
+    size_t at = 0;
+    auto hex = [&](uint64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) head[at + static_cast<size_t>(i)] = kDigits[(value >> (4 * (digits - 1 - i))) & 0xF];
+        at += static_cast<size_t>(digits);
+        head[at++] = ' ';
+        head[at++] = ' ';
+    };
+    hex(static_cast<uint32_t>(arrayRva_ + step), 8);
+    hex(static_cast<uint32_t>(base_ + step), 8);
+    hex(e.value, width_ == 4 ? 8 : 16);
+    out.append(head, at);
+    AppendHint(out, e);
+    out += "  ";
+    AppendApiName(out, e);
 }
 
 ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, const ImportDescriptor& descriptor,
@@ -178,47 +218,50 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
     const bool is64 = GetImageBitness(*file) == 64;
     const unsigned width = is64 ? 8 : 4;
 
-    FileSnapshot names(*file);
-    std::vector<ThunkRows::Entry> entries;
     // The array is read in blocks of its own, so the hint/name entries read between them do not
     // push it out of the file's read-ahead window. It ends at its first zero entry; past the end
-    // of the file entries read as zero.
+    // of the file entries read as zero. A first pass counts the entries, so the rows are held in
+    // one allocation of their exact size.
     constexpr size_t kBlock = 64 * 1024;
     std::vector<uint8_t> block(kBlock);
-    uint64_t at = base;
-    bool ended = false;
-    while (!ended) {
-        size_t got = file->ReadAt(at, block.data(), kBlock);
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
-        for (size_t k = 0; k + width <= kBlock; k += width) {
-            const uint64_t v = Le(&block[k], width);
-            if (v == 0) {
-                ended = true;
-                break;
+    auto forEachValue = [&](auto&& take) {
+        for (uint64_t at = base;; at += kBlock) {
+            size_t got = file->ReadAt(at, block.data(), kBlock);
+            std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
+            for (size_t k = 0; k + width <= kBlock; k += width) {
+                const uint64_t v = Le(&block[k], width);
+                if (v == 0) return;
+                take(v);
             }
-            const auto low = static_cast<uint32_t>(v);
-            ThunkRows::Entry e;
-            e.value = v;
-            if (is64 ? (v >> 63) != 0 : (v >> 31) != 0) {
-                e.kind = ThunkRows::Kind::Ordinal;
-            } else if ((v >> 32) != 0 || low >= kNameRvaLimit) {
-                e.kind = ThunkRows::Kind::NotNameRva;
-            } else {
-                const uint32_t offset = translator.RvaToRawOffset(low);
-                if (offset == kOutOfImage) {
-                    e.kind = ThunkRows::Kind::NameUnreadable;
-                } else {
-                    e.kind = ThunkRows::Kind::Name;
-                    e.block = offset;
-                    names.Capture(*file, offset, kHintNameBlock);
-                }
-            }
-            entries.push_back(e);
         }
-        at += kBlock;
-    }
+    };
+    size_t count = 0;
+    forEachValue([&](uint64_t) { ++count; });
+
+    FileSnapshot names(*file);
+    std::vector<ThunkRows::Entry> entries;
+    entries.reserve(count);
+    forEachValue([&](uint64_t v) {
+        const auto low = static_cast<uint32_t>(v);
+        ThunkRows::Entry e;
+        e.value = v;
+        if (is64 ? (v >> 63) != 0 : (v >> 31) != 0) {
+            e.kind = ThunkRows::Kind::Ordinal;
+        } else if ((v >> 32) != 0 || low >= kNameRvaLimit) {
+            e.kind = ThunkRows::Kind::NotNameRva;
+        } else {
+            const uint32_t offset = translator.RvaToRawOffset(low);
+            if (offset == kOutOfImage) {
+                e.kind = ThunkRows::Kind::NameUnreadable;
+            } else {
+                e.kind = ThunkRows::Kind::Name;
+                e.block = offset;
+                names.Capture(*file, offset, kHintNameBlock);
+            }
+        }
+        entries.push_back(e);
+    });
     listing.statusSuffix = Format("  [Thunks]数目：%zu", entries.size());
-    entries.shrink_to_fit();
     listing.rows = ThunkRows(arrayRva, base, width, std::move(entries), std::move(names));
     return listing;
 }

@@ -78,6 +78,8 @@ public:
     size_t RowCount() const override { return entries_.size(); }
     std::span<const ColumnSpec> Columns() const override;
     void AppendCell(std::string& out, size_t row, size_t column) const override;
+    // The same text as the cells joined, written in one pass (a list may have a million rows).
+    void AppendRowText(std::string& out, size_t row) const override;
 
     const Entry& Row(size_t row) const { return entries_[row]; }
     unsigned EntryWidth() const { return width_; }
@@ -85,6 +87,9 @@ public:
     size_t HeldBytes() const { return entries_.capacity() * sizeof(Entry) + names_.HeldBytes(); }
 
 private:
+    void AppendHint(std::string& out, const Entry& e) const;
+    void AppendApiName(std::string& out, const Entry& e) const;
+
     uint32_t arrayRva_ = 0;
     uint32_t base_ = 0;
     unsigned width_ = 4;

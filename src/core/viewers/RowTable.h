@@ -33,7 +33,8 @@ public:
     std::string Cell(size_t row, size_t column) const;
     // The cells of `row` joined by two blanks, without a line end.
     std::string RowText(size_t row) const;
-    void AppendRowText(std::string& out, size_t row) const;
+    // A list may give a faster way to the same text.
+    virtual void AppendRowText(std::string& out, size_t row) const;
     // Every row's text followed by "\r\n"; empty for a list without rows.
     std::string TableText() const;
 };
