@@ -115,11 +115,12 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
 }
 
 TEST_F(MainFrameTest, CommandsWithoutTheirWindowAreDisabled) {
-    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32777", "id32781", "id32785", "id32790",
-                           "id32786", "id32773", "id32774", "id32780"}) {
+    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32786", "id32773", "id32774",
+                           "id32780"}) {
         EXPECT_FALSE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
-    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
+    // The section, import and bound import viewers exist.
+    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393", "id32777", "id32781", "id32790"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
 }

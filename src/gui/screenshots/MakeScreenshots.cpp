@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     frame->View()->ShowStructurePage();
     QApplication::processEvents();
     ok = vantle::shots::Save(frame, folder, QStringLiteral("main-structure")) && ok;
+    ok = vantle::shots::SaveViewerShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

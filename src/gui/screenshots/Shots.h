@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vantle {
+class CMainFrame;
+}
+
 namespace vantle::shots {
 
 // A small 32-bit program: code, read-only data, data and resources, entry point in the code.
@@ -16,5 +20,8 @@ std::vector<uint8_t> SampleImage();
 
 // Saves a picture of `window` as FOLDER/NAME.png and prints the path; false when it cannot.
 bool Save(QWidget* window, const QString& folder, const QString& name);
+
+// The section, import and bound import viewers (ViewerShots.cpp).
+bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 
 }  // namespace vantle::shots
