@@ -320,15 +320,23 @@ TEST_F(ViewersTest, ImportViewerListsThunksOfThePickedDescriptor) {
     Click(descriptors, RowCentre(descriptors, 0));
     EXPECT_EQ(thunks->Rows().TableText(), core.Thunks(0, ThunkArray::OriginalFirstThunk).rows.TableText());
 
-    // Refresh empties the thunk list and resets the status and the radio buttons; the highlight
-    // row is kept.
+    // Refresh empties the thunk list and resets the status and the radio buttons; the new rows
+    // carry no highlight, though the viewer remembers the row it highlighted last.
     Find<QPushButton>(dialog, "id3")->click();
     Settle();
     EXPECT_EQ(thunks->model()->rowCount(), 0);
     EXPECT_EQ(dialog->ShownStatus(), QStringLiteral("[导入表]数目：3"));
     EXPECT_TRUE(ft->isChecked());
     EXPECT_EQ(descriptors->SelectionMark(), -1);
+    EXPECT_EQ(descriptors->HighlightedRow(), -1);
     EXPECT_EQ(dialog->HighlightedRow, 0);
+    // Picking that row again by keyboard lists its thunks.
+    descriptors->setFocus();
+    QTest::keyClick(descriptors, Qt::Key_Home);
+    Settle();
+    EXPECT_EQ(descriptors->SelectionMark(), 0);
+    EXPECT_EQ(thunks->model()->rowCount(), 3);
+    EXPECT_EQ(descriptors->HighlightedRow(), 0);
 }
 
 TEST_F(ViewersTest, ImportViewerMenusCopyFromTheirOwnList) {

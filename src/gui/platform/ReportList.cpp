@@ -19,6 +19,7 @@ RowTableModel::RowTableModel(std::shared_ptr<const RowTable> rows, QObject* pare
 void RowTableModel::SetRows(std::shared_ptr<const RowTable> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    highlighted_ = -1;  // new rows carry no highlight
     endResetModel();
 }
 

@@ -23,7 +23,7 @@ public:
     // `rows` gives the columns (an empty table of the list's kind will do).
     explicit RowTableModel(std::shared_ptr<const RowTable> rows, QObject* parent = nullptr);
 
-    // Replaces every row (a model reset).
+    // Replaces every row (a model reset); no row is highlighted.
     void SetRows(std::shared_ptr<const RowTable> rows);
     const RowTable& Rows() const { return *rows_; }
 

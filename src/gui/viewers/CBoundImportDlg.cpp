@@ -23,9 +23,8 @@ CBoundImportDlg::CBoundImportDlg(CMainFrame* owner)
     forwarders_->SetRowMenu(149, 32784, 32793);
 
     connect(descriptors_, &ReportList::LeftClicked, this, &CBoundImportDlg::SelectDescriptor);
-    connect(descriptors_, &ReportList::MarkMovedByKey, this, [this](int row) {
-        if (row != HighlightedRow) SelectDescriptor();
-    });
+    // Every pick by keyboard lists the descriptor's rows, also the row highlighted before a reload.
+    connect(descriptors_, &ReportList::MarkMovedByKey, this, [this](int) { SelectDescriptor(); });
     connect(descriptors_, &ReportList::RightClicked, this, [this](int row, QPoint at) {
         SelectDescriptor();
         descriptors_->ShowRowMenu(row, at);
