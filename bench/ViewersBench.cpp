@@ -39,8 +39,11 @@ void ListImports(benchmark::State& state, size_t count, unsigned emptySections, 
         ViewerFile file = ViewerFile::Open(path);
         SectionList sections;
         CollectSectionList(file.Image(), sections);
-        ImportDescriptorListing descriptors = ListImportDescriptors(file, sections);
-        ThunkListing thunks = ListThunks(file, sections, descriptors.rows.Row(0), ThunkArray::OriginalFirstThunk);
+        // One translator for both lists, as the command-line tool makes it.
+        const AddressTranslator translator(sections, *file.Image());
+        ImportDescriptorListing descriptors = ListImportDescriptors(file, sections, &translator);
+        ThunkListing thunks =
+            ListThunks(file, sections, descriptors.rows.Row(0), ThunkArray::OriginalFirstThunk, &translator);
         rows = thunks.rows.RowCount();
         held = thunks.rows.HeldBytes();
         if (text) {

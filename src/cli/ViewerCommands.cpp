@@ -9,6 +9,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "core/image/AddressTranslator.h"
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
@@ -96,14 +97,16 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     SectionList sections;
     CollectSectionList(&*file, sections);
     const ViewerFile source = ViewerFile::Over(*file);
-    ImportDescriptorListing descriptors = ListImportDescriptors(source, sections);
+    // One translator for the whole run: an image may have 65535 sections.
+    const AddressTranslator translator(sections, *file);
+    ImportDescriptorListing descriptors = ListImportDescriptors(source, sections, &translator);
     if (!row) return Print(out, descriptors.status, descriptors.rows);
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("imports", *row, descriptors.rows.RowCount());
     // The radio button as the load left it, unless one is chosen.
     ThunkArray array = descriptors.firstThunkChecked ? ThunkArray::FirstThunk : ThunkArray::OriginalFirstThunk;
     if (original) array = ThunkArray::OriginalFirstThunk;
     if (first) array = ThunkArray::FirstThunk;
-    ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array);
+    ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array, &translator);
     return Print(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 

@@ -125,7 +125,9 @@ Translation AddressTranslator::RvaToRaw(uint32_t rva) const {
     switch (hit.where) {
         case Where::Headers: return {"文件头", hit.value};
         case Where::Section: {
-            std::string label = "[" + FormatSectionName(sections_.Records()[hit.record].Name()) + "] ";
+            std::string label = "[";
+            label += FormatSectionName(sections_.Records()[hit.record].Name());
+            label += "] ";
             AppendFormat(label, "[%zu/%zu]", hit.record + 1, records_.size());
             return {std::move(label), hit.value};
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/DirectoryLocator.h"
@@ -59,7 +60,8 @@ void ImportDescriptorRows::AppendCell(std::string& out, size_t row, size_t colum
     }
 }
 
-ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const SectionList& sections) {
+ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const SectionList& sections,
+                                              const AddressTranslator* translator) {
     ImportDescriptorListing listing;
     listing.status = "[导入表]数目：0";
     const ImageFile* file = source.Image();
@@ -68,7 +70,8 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const Se
     const uint32_t table = DirectoryLocator().LocateImportTable(*file, sections, count);
     if (table == 0 || count == 0) return listing;
 
-    AddressTranslator translator(sections, *file);
+    std::optional<AddressTranslator> own;
+    if (translator == nullptr) translator = &own.emplace(sections, *file);
     FileSnapshot names(*file);
     std::vector<ImportDescriptor> rows;
     // One descriptor at a time: the count comes from the directory's Size and may be far more
@@ -83,7 +86,7 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const Se
         d.name = Le32(&bytes[12]);
         d.firstThunk = Le32(&bytes[16]);
         if (d.name == 0) break;
-        d.nameOffset = translator.RvaToRawOffset(d.name);
+        d.nameOffset = translator->RvaToRawOffset(d.name);
         names.Capture(*file, d.nameOffset, kNameSpan);
         if (d.originalFirstThunk == 0) listing.firstThunkChecked = true;
         rows.push_back(d);
@@ -185,7 +188,7 @@ void ThunkRows::AppendRowText(std::string& out, size_t row) const {
 }
 
 ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, const ImportDescriptor& descriptor,
-                        ThunkArray array) {
+                        ThunkArray array, const AddressTranslator* translator) {
     ThunkListing listing;
     if (source.State() == FileState::CannotOpen) {
         listing.statusSuffix = "  (*读文件失败)";
@@ -208,8 +211,9 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
         }
     }
 
-    AddressTranslator translator(sections, *file);
-    const uint32_t base = translator.RvaToRawOffset(arrayRva);
+    std::optional<AddressTranslator> own;
+    if (translator == nullptr) translator = &own.emplace(sections, *file);
+    const uint32_t base = translator->RvaToRawOffset(arrayRva);
     if (base == kOutOfImage) {
         // Nothing is read in place of an array that lies outside the file.
         listing.statusSuffix = "  [Thunks]数目：0";
@@ -250,7 +254,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
         } else if ((v >> 32) != 0 || low >= kNameRvaLimit) {
             e.kind = ThunkRows::Kind::NotNameRva;
         } else {
-            const uint32_t offset = translator.RvaToRawOffset(low);
+            const uint32_t offset = translator->RvaToRawOffset(low);
             if (offset == kOutOfImage) {
                 e.kind = ThunkRows::Kind::NameUnreadable;
             } else {

@@ -14,6 +14,8 @@
 
 namespace vantle {
 
+class AddressTranslator;
+
 // One IMAGE_IMPORT_DESCRIPTOR, with the file offset its Name translates to.
 struct ImportDescriptor {
     uint32_t originalFirstThunk = 0;
@@ -52,7 +54,9 @@ struct ImportDescriptorListing {
 // with a zero Name, the count its Size covers, or the end of the file (bytes past the end read
 // as zero). No file, a file that cannot be opened or is not a PE image, or an import directory
 // that is absent or cannot be translated: no rows and "[导入表]数目：0".
-ImportDescriptorListing ListImportDescriptors(const ViewerFile& file, const SectionList& sections);
+// `translator` (over `sections` and the open file) is made here when not given.
+ImportDescriptorListing ListImportDescriptors(const ViewerFile& file, const SectionList& sections,
+                                              const AddressTranslator* translator = nullptr);
 
 enum class ThunkArray { OriginalFirstThunk, FirstThunk };
 
@@ -106,8 +110,8 @@ struct ThunkListing {
 };
 
 // The entries of `descriptor`'s chosen array, up to its first zero entry or the end of the file.
-// An array whose RVA cannot be translated lists nothing.
+// An array whose RVA cannot be translated lists nothing. `translator` as above.
 ThunkListing ListThunks(const ViewerFile& file, const SectionList& sections, const ImportDescriptor& descriptor,
-                        ThunkArray array);
+                        ThunkArray array, const AddressTranslator* translator = nullptr);
 
 }  // namespace vantle
