@@ -82,6 +82,7 @@ fuzz-merge:
 screenshots: build
 	cmake --build $(BUILD) --target vantle_screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots --scaled docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD)

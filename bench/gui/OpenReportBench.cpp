@@ -1,15 +1,20 @@
-// How long the main window takes to show a huge structure report, and to search it.
+// How long the main window takes to show a huge structure report, to search it and to copy it.
 //
-// A file with 65535 sections gives a report of about 1.3 million lines (some 70 MB). The
-// benchmarks show such a text in the structure page of a real main window (offscreen), open a
-// 65535-section image the way File > Open does, and search the text for a frequent word.
+// A file with 65535 sections gives a report of 983,235 lines (some 82 MB). The benchmarks show
+// a synthetic text of that order in the structure page of a real main window (offscreen), open a
+// 65535-section image the way File > Open does, search the text for a frequent word, and select
+// and copy the whole report of that image as Ctrl+A, Ctrl+C do.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
 
+#include <QClipboard>
+#include <QMimeData>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/image/TextFormat.h"
@@ -118,6 +123,68 @@ void FindInSyntheticReport(benchmark::State& state) {
     state.counters["hits"] = kSections;
 }
 BENCHMARK(FindInSyntheticReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Resident memory of the process in MB.
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096 / 1e6;
+}
+
+// The report of the 65535-section image in the structure page, ready to be selected.
+TextView* HugeReportView() {
+    static const test::TempFile file(HugeImage(), "huge-copy.exe");
+    if (Shell().CurrentFilePath != file.Path() || Shell().TheStructurePage->ReportText()->size() < 1000000) {
+        Shell().CurrentFilePath = file.Path();
+        Shell().TheStructurePage->BuildStructureReport();
+    }
+    return Shell().TheStructurePage->TextControl();
+}
+
+// Ctrl+A, Ctrl+C on the whole report: what the user waits for before the window answers again.
+void SelectAllAndCopyHugeReport(benchmark::State& state) {
+    TextView* view = HugeReportView();
+    QApplication::clipboard()->clear();
+    const double before = ResidentMegabytes();
+    for (auto _ : state) {
+        view->SelectAll();
+        view->Copy();
+    }
+    state.counters["report_MB"] = static_cast<double>(view->Text()->size()) / 1e6;
+    state.counters["rss_growth_MB"] = ResidentMegabytes() - before;
+}
+BENCHMARK(SelectAllAndCopyHugeReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The copied report read back from the clipboard as another program pasting it gets it.
+void PasteCopiedHugeReport(benchmark::State& state) {
+    TextView* view = HugeReportView();
+    view->SelectAll();
+    view->Copy();
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        const QString text = QApplication::clipboard()->text();
+        characters = text.size();
+        benchmark::DoNotOptimize(characters);
+    }
+    state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(PasteCopiedHugeReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The copied report as the bytes a program pasting through the X11 clipboard gets (UTF-8).
+void PasteCopiedHugeReportBytes(benchmark::State& state) {
+    TextView* view = HugeReportView();
+    view->SelectAll();
+    view->Copy();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+        bytes = data.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PasteCopiedHugeReportBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // For comparison: the same text in Qt's plain text editor.
 void PlainTextEditBaseline(benchmark::State& state) {

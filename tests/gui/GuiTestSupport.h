@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CVantleApp.h"
+#include "gui/app/CVantleView.h"
 
 namespace vantle::test {
 
@@ -37,12 +39,14 @@ inline QString Shown(const std::string& text) {
     return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// A main window started as the program starts, with `arguments` on its command line.
+// A main window started as the program starts, with `arguments` on its command line; Start
+// returns once the window is on the screen and the command line has been dealt with.
 class MainWindowTest : public ::testing::Test {
 protected:
     void Start(const std::vector<std::string>& arguments = {"vantle"}) {
         ASSERT_TRUE(App().InitInstance(arguments));
         frame = App().MainFrame();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame->View()->CommandLineProcessed(); }));
         Settle();
     }
     void TearDown() override {

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -212,8 +214,18 @@ TEST_F(MainFrameTest, AboutBoxIsModalAndEndsOnEnter) {
         EXPECT_EQ(box->objectName(), QStringLiteral("dlg100"));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("关于 Vantle"));
         EXPECT_EQ(box->size(), DialogUnits(DialogFont()).Size(272, 181));
+        // A fixed size, no maximise button.
+        EXPECT_EQ(box->minimumSize(), box->size());
+        EXPECT_EQ(box->maximumSize(), box->size());
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
         auto* text = Find<QPlainTextEdit>(box, "id1095");
         ASSERT_NE(text, nullptr);
+        // The dialog font; the continuation lines' ten blanks are as wide as "查看功能：".
+        EXPECT_EQ(QFontInfo(text->font()).family(), QFontInfo(DialogFont()).family());
+        const QFontMetrics metrics(text->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QString(10, QLatin1Char(' '))),
+                  metrics.horizontalAdvance(QStringLiteral("查看功能：")));
         EXPECT_FALSE(text->isReadOnly());
         EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral(
             "软件名称：Vantle\n软件版本：1.0.0.5\n\n识别类型：32位PE文件;64位PE文件;超小畸形PE文件.\n\n"

@@ -6,6 +6,7 @@
 
 #include "gui/platform/DialogUnits.h"
 #include "gui/platform/Fonts.h"
+#include "gui/platform/WindowPlacement.h"
 
 namespace vantle {
 
@@ -13,9 +14,14 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), text_(new QPlainTextEdi
     setObjectName(QStringLiteral("dlg%1").arg(kTemplateId));
     setWindowTitle(QStringLiteral("关于 Vantle"));
     setModal(true);
+    // The dialog font, as in every dialog of the program: its Latin letters half as wide as its
+    // Chinese characters, so the description's lines indented with blanks line up.
     setFont(DialogFont());
     const DialogUnits units(font());
-    resize(units.Size(272, 181));
+    // A fixed size (as far as the screen holds it): the box cannot be resized or maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(FitToScreen(this, units.Size(272, 181)));
 
     text_->setObjectName(QStringLiteral("id1095"));
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);

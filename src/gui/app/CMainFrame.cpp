@@ -18,6 +18,7 @@
 #include "gui/app/Commands.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/ToolbarImages.h"
+#include "gui/platform/WindowPlacement.h"
 
 namespace vantle {
 
@@ -117,7 +118,8 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateToolBar() {
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(IdName(cmd::kViewToolBar));
-    toolBar_->setWindowTitle(QStringLiteral("Vantle"));
+    // The name the toolbar goes by in the frame's right-click menu.
+    toolBar_->setWindowTitle(QStringLiteral("工具栏"));
     toolBar_->setMovable(true);
     toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
     toolBar_->setIconSize(kToolbarImageSize);
@@ -254,14 +256,10 @@ void CMainFrame::OnFind() {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!firstSize_) return;
-    // The first size, once: a fixed size, centred on the screen.
+    // The first size, once: a fixed size, centred on the screen; both cut to a screen too small
+    // for them (a small screen, a large scale factor).
     firstSize_ = false;
-    resize(kFirstSize);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CenterOnScreen(this, kFirstSize);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

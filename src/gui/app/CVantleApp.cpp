@@ -4,6 +4,7 @@
 #include "gui/app/CVantleDoc.h"
 #include "gui/app/CVantleView.h"
 #include "gui/app/Commands.h"
+#include "gui/platform/Translations.h"
 
 namespace vantle {
 
@@ -12,6 +13,8 @@ CVantleApp::CVantleApp(int& argc, char** argv) : QApplication(argc, argv) {
     for (int i = 0; i < argc; ++i) commandLine_.emplace_back(argv[i]);
     setApplicationName(QStringLiteral("Vantle"));
     setApplicationVersion(QStringLiteral("1.0.0.5"));
+    // Standard dialogs and menus speak the program's language.
+    InstallToolkitTranslations(*this);
 }
 
 CVantleApp::~CVantleApp() = default;

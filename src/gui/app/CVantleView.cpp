@@ -13,7 +13,9 @@
 #include "gui/app/PageTabCtrl.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/StructurePage.h"
+#include "gui/platform/BusyCursor.h"
 #include "gui/platform/FileDialogs.h"
+#include "gui/platform/WhenShown.h"
 
 namespace vantle {
 
@@ -52,7 +54,10 @@ CVantleView::~CVantleView() {
 void CVantleView::OnInitialUpdate(const std::vector<std::string>& arguments) {
     tabs_->AddPage(QStringLiteral("文件信息"), fileInfoPage_, FileInfoPage::kTemplateId, 0);
     tabs_->AddPage(QStringLiteral("PE文件结构"), structurePage_, StructurePage::kTemplateId, 0);
-    ProcessCommandLine(arguments);
+    RunWhenShown(window(), [this, arguments] {
+        ProcessCommandLine(arguments);
+        commandLineProcessed_ = true;
+    });
 }
 
 QStringList CVantleView::OpenFileNameFilters() { return NameFiltersFromList(QString::fromUtf8(kOpenFileFilter)); }
@@ -62,6 +67,7 @@ void CVantleView::SetFileChooser(std::function<QString(QWidget*)> chooser) { cho
 void CVantleView::OpenFileFromMenu() {
     const QString path = chooser_ ? chooser_(window()) : QString();
     if (path.isEmpty()) return;
+    const BusyCursor busy;
     Shell().CurrentFilePath = LocalPath(path);
     structurePage_->BuildStructureReport();
     fileInfoPage_->ShowFileInfoText(FileInfoMode::FileInfo);
@@ -69,6 +75,7 @@ void CVantleView::OpenFileFromMenu() {
 }
 
 void CVantleView::OnDropFiles(const QList<QUrl>& urls) {
+    const BusyCursor busy;
     if (urls.size() >= 2) {
         fileInfoPage_->ShowFileInfoText(FileInfoMode::OneFileHint);
     } else if (urls.size() == 1) {
@@ -85,6 +92,7 @@ void CVantleView::OnDropFiles(const QList<QUrl>& urls) {
 
 void CVantleView::ProcessCommandLine(const std::vector<std::string>& arguments) {
     if (arguments.size() == 2) {
+        const BusyCursor busy;
         Shell().CurrentFilePath = arguments[1];
         structurePage_->BuildStructureReport();
         fileInfoPage_->ShowFileInfoText(FileInfoMode::FileInfo);

@@ -26,11 +26,15 @@ public:
     ~CVantleView() override;
 
     // The first update: adds the two pages (each runs its initialisation), then opens the file
-    // named on the command line (`arguments` as the program got them, its own path first).
+    // named on the command line (`arguments` as the program got them, its own path first) as
+    // soon as the window is on the screen, so the window shows at once however long the file
+    // takes.
     void OnInitialUpdate(const std::vector<std::string>& arguments);
+    // True once the command line of the first update has been dealt with.
+    bool CommandLineProcessed() const { return commandLineProcessed_; }
 
     // The three ways of opening. Each builds the structure report before the file information,
-    // which translates through the section list the report rebuilds.
+    // which translates through the section list the report rebuilds, under the wait cursor.
     void OpenFileFromMenu();
     void OnDropFiles(const QList<QUrl>& urls);
     void ProcessCommandLine(const std::vector<std::string>& arguments);
@@ -60,6 +64,7 @@ private:
     FileInfoPage* fileInfoPage_;
     StructurePage* structurePage_;
     std::function<QString(QWidget*)> chooser_;
+    bool commandLineProcessed_ = false;
 };
 
 }  // namespace vantle

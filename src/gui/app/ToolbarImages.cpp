@@ -1,8 +1,15 @@
 #include "gui/app/ToolbarImages.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <cstdlib>
 
 #include "gui/app/Commands.h"
 
@@ -70,12 +77,8 @@ void DrawAbout(QPainter& p) {
     p.drawText(QRectF(4.5, 0.5, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
 }
 
-}  // namespace
-
-QIcon ToolbarImage(int command) {
-    QPixmap image(kToolbarImageSize);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
+// Draws the image of `command` in a 23 x 15 space, whatever the painter's scale.
+void DrawToolbarImage(QPainter& p, int command) {
     p.setRenderHint(QPainter::Antialiasing, true);
     switch (command) {
         case cmd::kFileOpen: DrawFolder(p); break;
@@ -89,8 +92,68 @@ QIcon ToolbarImage(int command) {
         case cmd::kAppAbout: DrawAbout(p); break;
         default: break;
     }
-    p.end();
-    return QIcon(image);
 }
+
+// An icon drawn afresh for every size it is asked for, in device pixels: the toolbar at any
+// scale factor, the menus at their smaller size, all without scaling a bitmap.
+class ToolbarIconEngine : public QIconEngine {
+public:
+    explicit ToolbarIconEngine(int command) : command_(command) {}
+
+    QIconEngine* clone() const override { return new ToolbarIconEngine(command_); }
+    QString key() const override { return QStringLiteral("vantle-toolbar"); }
+
+    // The image's proportions kept inside `size`; a size that keeps them but for rounding is
+    // taken as it is.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSize fitted = kToolbarImageSize.scaled(size, Qt::KeepAspectRatio);
+        if (std::abs(fitted.width() - size.width()) <= 1 && std::abs(fitted.height() - size.height()) <= 1) return size;
+        return fitted;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize actual = actualSize(size, mode, state);
+        if (actual.isEmpty()) return {};
+        const QString cacheKey = QStringLiteral("vantle-toolbar-%1-%2x%3-%4")
+                                     .arg(command_)
+                                     .arg(actual.width())
+                                     .arg(actual.height())
+                                     .arg(mode == QIcon::Disabled ? 1 : 0);
+        QPixmap image;
+        if (QPixmapCache::find(cacheKey, &image)) return image;
+        image = QPixmap(actual);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.scale(qreal(actual.width()) / kToolbarImageSize.width(), qreal(actual.height()) / kToolbarImageSize.height());
+            DrawToolbarImage(p, command_);
+        }
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            image = QApplication::style()->generatedIconPixmap(QIcon::Disabled, image, &option);
+        }
+        QPixmapCache::insert(cacheKey, image);
+        return image;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap image = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        image.setDevicePixelRatio(ratio);
+        const QSizeF shown = QSizeF(image.size()) / ratio;
+        painter->drawPixmap(QRectF(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
+                                           rect.y() + (rect.height() - shown.height()) / 2),
+                                   shown),
+                            image, QRectF(image.rect()));
+    }
+
+private:
+    int command_;
+};
+
+}  // namespace
+
+QIcon ToolbarImage(int command) { return QIcon(new ToolbarIconEngine(command)); }
 
 }  // namespace vantle

@@ -1,5 +1,6 @@
 #pragma once
-// The toolbar's button images, 23 x 15 pixels each, drawn by the program.
+// The toolbar's button images, 23 x 15 pixels each, drawn by the program: vector drawings,
+// rendered for the device pixel ratio of the screen they are shown on.
 
 #include <QIcon>
 #include <QSize>

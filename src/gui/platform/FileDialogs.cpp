@@ -1,6 +1,10 @@
 #include "gui/platform/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include "gui/platform/WindowPlacement.h"
 
 namespace vantle {
 
@@ -54,6 +58,18 @@ QString ChooseFileToOpen(QWidget* parent, const QStringList& nameFilters) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(nameFilters);
+    // Every column of the detailed list in full: size, type and date as wide as their texts,
+    // the name taking the room that is left.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // Room for a name of some length beside them, as far as the screen allows.
+    const QFontMetrics metrics(dialog.font());
+    const QSize wanted = dialog.sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 130, metrics.height() * 26));
+    dialog.resize(FitToScreen(&dialog, wanted));
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();

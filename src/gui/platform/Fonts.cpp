@@ -26,11 +26,14 @@ int EvenPixelSize() {
 }  // namespace
 
 QStringList DialogFontFamilies() {
-    return {QStringLiteral("宋体"),           QStringLiteral("SimSun"),
-            QStringLiteral("NSimSun"),        QStringLiteral("Noto Serif CJK SC"),
-            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Serif SC"),
-            QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei"),
-            QStringLiteral("Droid Sans Fallback")};
+    // 宋体 draws its Latin letters half as wide as its Chinese characters, all of one width, and
+    // reads at 9 pt as a plain face. Where it is missing, the faces that keep those widths come
+    // first (texts aligned with blanks stay aligned), then other plain CJK faces.
+    return {QStringLiteral("宋体"),                  QStringLiteral("SimSun"),
+            QStringLiteral("NSimSun"),               QStringLiteral("Noto Sans Mono CJK SC"),
+            QStringLiteral("Source Han Mono SC"),    QStringLiteral("WenQuanYi Zen Hei Mono"),
+            QStringLiteral("Noto Sans CJK SC"),      QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("WenQuanYi Zen Hei"),     QStringLiteral("Droid Sans Fallback")};
 }
 
 QFont DialogFont() {

@@ -1,8 +1,10 @@
 #pragma once
 // The program's two fonts.
 //
-// Dialogs use "宋体" 9 pt. Where that face is missing (it is a Windows font) fontconfig falls back
-// along a list of Song-style and other CJK faces, so Chinese labels never turn into boxes.
+// Dialogs use "宋体" 9 pt. Where that face is missing (it is a Windows font) the font falls back
+// along a list of CJK faces, first those that keep its widths (Latin letters half as wide as
+// Chinese characters, all of one width), so Chinese labels never turn into boxes and texts
+// aligned with blanks stay aligned.
 // The report and the file information page need a monospace font whose CJK characters are
 // exactly two columns wide, or the report's aligned columns would drift.
 

@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
+#include <QStyleHints>
 #include <QTextLayout>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -38,6 +46,96 @@ int64_t ColumnOfIndex(const QString& line, int index) {
 }
 
 bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Asks the kernel to back a large new buffer with huge pages. Writing tens of megabytes into
+// fresh memory otherwise takes a page fault per 4 KiB, which costs far more than the copying.
+void PreferHugePages(char* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
+    if (size < 4 * kHugePage) return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    // Only advice: where the system has no huge pages to give, nothing changes.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// `size` bytes from `bytes` with every "\r\n" turned into "\n", in one pass over the bytes.
+QByteArray WithLfLineEnds(const char* bytes, size_t size) {
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    PreferHugePages(out.data(), size);
+    char* to = out.data();
+    const char* from = bytes;
+    const char* const end = bytes + size;
+    while (from < end) {
+        const void* found = std::memchr(from, '\r', static_cast<size_t>(end - from));
+        const char* cr = found ? static_cast<const char*>(found) : end;
+        std::memcpy(to, from, static_cast<size_t>(cr - from));
+        to += cr - from;
+        from = cr;
+        if (cr == end) break;
+        // A '\r' before '\n' goes; a lone '\r' stays.
+        if (cr + 1 < end && cr[1] == '\n') {
+            ++from;
+        } else {
+            *to++ = '\r';
+            ++from;
+        }
+    }
+    out.truncate(to - out.data());
+    return out;
+}
+
+// UTF-8 `bytes` as text, decoded into one buffer taken at its full size.
+QString Utf16Of(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    PreferHugePages(reinterpret_cast<char*>(text.data()), static_cast<size_t>(bytes.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+// Clipboard data over a range of a shared text. A program that pastes gets the range with "\n"
+// line ends, converted when it asks; until then the clipboard costs nothing beyond the text the
+// view already holds (which it keeps alive while it owns the clipboard).
+class SharedTextMimeData : public QMimeData {
+public:
+    SharedTextMimeData(std::shared_ptr<const std::string> text, size_t from, size_t to)
+        : text_(std::move(text)), from_(from), to_(to) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mimeType) const override { return IsText(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (!IsText(mimeType)) return {};
+        QByteArray bytes = WithLfLineEnds(text_->data() + from_, to_ - from_);
+        if (type.id() == QMetaType::QString) return Utf16Of(bytes);
+        return bytes;
+    }
+
+private:
+    static bool IsText(const QString& mimeType) {
+        return mimeType == QLatin1String("text/plain") || mimeType == QLatin1String("text/plain;charset=utf-8");
+    }
+
+    std::shared_ptr<const std::string> text_;
+    size_t from_;
+    size_t to_;
+};
+
+// "\t" and the shortcut of `key`, as the toolkit's text controls show it in their menus.
+QString ShortcutSuffix(QKeySequence::StandardKey key) {
+    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) ||
+        !QGuiApplication::styleHints()->showShortcutsInContextMenus() || shortcut.isEmpty())
+        return {};
+    return QLatin1Char('\t') + shortcut;
+}
 
 }  // namespace
 
@@ -161,13 +259,17 @@ void TextView::SetSelection(int64_t anchor, int64_t caret) {
     viewport()->update();
 }
 
-QString TextView::SelectedText() const {
+QByteArray TextView::SelectedUtf8() const {
     if (SelectionStart() == SelectionEnd()) return {};
     const size_t from = ByteOfPosition(SelectionStart());
     const size_t to = ByteOfPosition(SelectionEnd());
-    QString text = QString::fromUtf8(text_->data() + from, static_cast<qsizetype>(to - from));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
+    return WithLfLineEnds(text_->data() + from, to - from);
+}
+
+QString TextView::SelectedText() const { return Utf16Of(SelectedUtf8()); }
+
+QMimeData* TextView::SelectionMimeData() const {
+    return new SharedTextMimeData(text_, ByteOfPosition(SelectionStart()), ByteOfPosition(SelectionEnd()));
 }
 
 void TextView::SetColoredRanges(std::shared_ptr<const Ranges> ranges, const QColor& color) {
@@ -202,8 +304,7 @@ int TextView::LineHeight() const { return std::max(1, QFontMetrics(font()).heigh
 int TextView::VisibleLineCount() const { return std::max(1, viewport()->height() / LineHeight()); }
 
 void TextView::Copy() const {
-    const QString text = SelectedText();
-    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+    if (SelectionStart() != SelectionEnd()) QApplication::clipboard()->setMimeData(SelectionMimeData());
 }
 
 void TextView::SelectAll() {
@@ -449,8 +550,30 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
     // Where the system has a selection clipboard, a selection made with the mouse goes there.
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard->supportsSelection() && SelectionStart() != SelectionEnd())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
+        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
     event->accept();
+}
+
+QMenu* TextView::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy") +
+                                    ShortcutSuffix(QKeySequence::Copy));
+    copy->setObjectName(QStringLiteral("edit-copy"));
+    copy->setEnabled(SelectionStart() != SelectionEnd());
+    connect(copy, &QAction::triggered, this, &TextView::Copy);
+    menu->addSeparator();
+    QAction* all = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All") +
+                                   ShortcutSuffix(QKeySequence::SelectAll));
+    all->setObjectName(QStringLiteral("select-all"));
+    all->setEnabled(length_ > 0);
+    connect(all, &QAction::triggered, this, &TextView::SelectAll);
+    return menu;
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -21,6 +21,8 @@
 
 #include "core/tools/HitSearch.h"
 
+class QMenu;
+class QMimeData;
 class QTextLayout;
 
 namespace vantle {
@@ -51,7 +53,13 @@ public:
     int64_t SelectionStart() const { return std::min(anchor_, caret_); }
     int64_t SelectionEnd() const { return std::max(anchor_, caret_); }
     int64_t CaretPosition() const { return caret_; }
+    // The selection with "\n" line ends, as text and as UTF-8 bytes.
     QString SelectedText() const;
+    QByteArray SelectedUtf8() const;
+
+    // The right-click menu: copy the selection, select all, in the words of the toolkit's own
+    // text controls. The caller owns it.
+    QMenu* CreateContextMenu();
 
     // Ranges drawn in `color` (sorted, not overlapping); the rest is drawn in the text colour.
     void SetColoredRanges(std::shared_ptr<const Ranges> ranges, const QColor& color);
@@ -65,6 +73,9 @@ public:
     int VisibleLineCount() const;
 
 public slots:
+    // Puts the selection on the clipboard. The clipboard holds the text this view shows, not a
+    // copy of it: the line ends are converted only when a program asks for the text, so even
+    // the whole report of a huge file is copied at once.
     void Copy() const;
     void SelectAll();
 
@@ -76,6 +87,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -92,6 +104,8 @@ private:
     // Lays out one line; QString indices and positions differ only past surrogate pairs.
     void LayoutLine(QTextLayout& layout, const QString& line) const;
     void MoveCaret(int64_t position, bool extend);
+    // Clipboard data of the selection, over the shared text.
+    QMimeData* SelectionMimeData() const;
 
     std::shared_ptr<const std::string> text_;
     std::vector<uint32_t> lineBytes_;       // byte offset where each line starts

@@ -1,7 +1,6 @@
 #include "gui/platform/WindowPlacement.h"
 
 #include <QGuiApplication>
-#include <QRect>
 #include <QScreen>
 #include <QStyle>
 
@@ -9,33 +8,46 @@
 
 namespace vantle {
 
-namespace {
-
-QRect AvailableGeometry(const QWidget* window) {
+QRect AvailableArea(const QWidget* window) {
     QScreen* screen = window->screen();
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// Room for the frame the window manager draws around the window's own area.
-QSize FrameAllowance(const QWidget* window) {
-    int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return {16, title + 16};
+QMargins FrameAllowance(const QWidget* window) {
+    if (window->windowHandle() != nullptr) {
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        if (frame != inner)
+            return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom()};
+    }
+    // Not shown yet, or the window manager has not yet said how wide its frame is. Allow for a title
+    // bar a little taller than the style's and a border on every side.
+    const int title = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 24);
+    constexpr int kBorder = 8;
+    return {kBorder, title + kBorder, kBorder, kBorder};
 }
 
-}  // namespace
-
 QSize FitToScreen(const QWidget* window, QSize wanted) {
-    QSize room = AvailableGeometry(window).size() - FrameAllowance(window);
-    return {std::max(1, std::min(wanted.width(), room.width())), std::max(1, std::min(wanted.height(), room.height()))};
+    const QMargins frame = FrameAllowance(window);
+    const QSize room = AvailableArea(window).size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(QSize(1, 1));
 }
 
 void CenterOnScreen(QWidget* window, QSize wanted) {
-    window->resize(FitToScreen(window, wanted));
-    QRect area = AvailableGeometry(window);
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(area.center());
-    window->move(std::max(area.left(), frame.left()), std::max(area.top(), frame.top()));
+    const QSize size = FitToScreen(window, wanted);
+    const QSize minimum = window->minimumSize();
+    if (minimum.width() > size.width() || minimum.height() > size.height())
+        window->setMinimumSize(minimum.boundedTo(size));
+    window->resize(size);
+
+    const QRect area = AvailableArea(window);
+    const QMargins frame = FrameAllowance(window);
+    QRect outer(QPoint(0, 0), window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    // move() places the frame's top left corner.
+    window->move(std::max(area.left(), outer.left()), std::max(area.top(), outer.top()));
 }
 
 }  // namespace vantle

@@ -2,19 +2,32 @@
 // First sizes and places of windows, kept on the screen.
 //
 // Every window's first size comes from its template; on a small screen or at a large scale
-// factor that size may not fit. These functions cut it to the screen's available area.
+// factor that size may not fit. These functions cut it to the screen's available area (the
+// screen less panels and docks). All sizes are in the toolkit's device-independent pixels, the
+// unit the screen's available geometry is given in at any scale factor.
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
 namespace vantle {
 
+// The available geometry of the screen `window` is on (before it is shown: the screen it will
+// be shown on).
+QRect AvailableArea(const QWidget* window);
+
+// The frame the window manager draws around `window`: the real one once the window system has
+// told it, an allowance for a title bar and borders before that.
+QMargins FrameAllowance(const QWidget* window);
+
 // `wanted` (the window's own area, without the frame the window manager adds) cut to what the
-// available geometry of the window's screen can show.
+// available geometry of the window's screen can show with the frame.
 QSize FitToScreen(const QWidget* window, QSize wanted);
 
-// Resizes `window` to FitToScreen(window, wanted) and centres it on its screen's available
-// geometry (the desktop, not its owner).
+// Resizes `window` to FitToScreen(window, wanted) and centres it, frame and all, on its screen's
+// available geometry (the desktop, not its owner), never above or left of it. A minimum size
+// that the screen cannot hold is lowered to what it can, so the window can take that size.
 void CenterOnScreen(QWidget* window, QSize wanted);
 
 }  // namespace vantle

@@ -1,6 +1,7 @@
 // Renders the main window and the tool windows with a sample image open into PNG files.
 //
 //   vantle_screenshots OUTPUT_FOLDER
+//   vantle_screenshots --scaled OUTPUT_FOLDER    the main window at 200 % (NAME-200.png)
 //
 // Run with QT_QPA_PLATFORM=offscreen (make screenshots does); no display is needed.
 
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CVantleApp.h"
@@ -18,11 +20,19 @@
 #include "support/PeBuilder.h"
 
 int main(int argc, char** argv) {
+    // --scaled: the main window's pictures again on a HiDPI screen at 200 %, named NAME-200.
+    const bool scaled = argc == 3 && std::string_view(argv[1]) == "--scaled";
+    if (scaled) {
+        vantle::shots::PrepareScaledScreen();
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     vantle::CVantleApp app(argc, argv);
     vantle::ShellGlobals globals;
     const std::vector<std::string>& args = app.CommandLine();
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: vantle_screenshots OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: vantle_screenshots [--scaled] OUTPUT_FOLDER\n");
         return 64;
     }
     const QString folder = QString::fromLocal8Bit(args[1].c_str());
@@ -31,12 +41,21 @@ int main(int argc, char** argv) {
     vantle::test::TempFile sample(vantle::shots::SampleImage(), "sample.exe");
     app.InitInstance({args[0], sample.Path()});
     vantle::CMainFrame* frame = app.MainFrame();
-    QApplication::processEvents();
+    vantle::shots::WaitUntilStarted();
+
+    if (scaled) {
+        frame->View()->ShowStructurePage();
+        QApplication::processEvents();
+        bool ok = vantle::shots::Save(frame, folder, QStringLiteral("main-structure-200"));
+        ok = vantle::shots::SaveWindowShots(frame, folder, QStringLiteral("-200")) && ok;
+        return app.ExitInstance(ok ? 0 : 1);
+    }
 
     bool ok = vantle::shots::Save(frame, folder, QStringLiteral("main-file-info"));
     frame->View()->ShowStructurePage();
     QApplication::processEvents();
     ok = vantle::shots::Save(frame, folder, QStringLiteral("main-structure")) && ok;
+    ok = vantle::shots::SaveWindowShots(frame, folder, QString()) && ok;
     ok = vantle::shots::SaveViewerShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

@@ -1,6 +1,12 @@
 #include "gui/screenshots/Shots.h"
 
+#include <QApplication>
 #include <QPixmap>
+#include <QThread>
+
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleView.h"
+#include "gui/app/ShellGlobals.h"
 
 #include <cstdio>
 
@@ -24,9 +30,20 @@ std::vector<uint8_t> SampleImage() {
     return pe.Bytes();
 }
 
-bool Save(QWidget* window, const QString& folder, const QString& name) {
+void WaitUntilStarted() {
+    for (int i = 0; i < 1000; ++i) {
+        QApplication::processEvents();
+        CMainFrame* frame = Shell().MainFrame;
+        if (frame != nullptr && frame->View() != nullptr && frame->View()->CommandLineProcessed()) break;
+        QThread::msleep(10);
+    }
+    QApplication::processEvents();
+}
+
+bool Save(QWidget* window, const QString& folder, const QString& name) { return SavePixmap(window->grab(), folder, name); }
+
+bool SavePixmap(const QPixmap& image, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    QPixmap image = window->grab();
     if (!image.save(path)) {
         std::fprintf(stderr, "vantle_screenshots: cannot write %s\n", qPrintable(path));
         return false;

@@ -3,6 +3,7 @@
 // Each group of windows has its own file here with one function that opens its windows over
 // the main window and saves their pictures; MakeScreenshots.cpp calls them in turn.
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -18,8 +19,21 @@ namespace vantle::shots {
 // A small 32-bit program: code, read-only data, data and resources, entry point in the code.
 std::vector<uint8_t> SampleImage();
 
+// Lets the window the program has just started show and open the file on its command line.
+void WaitUntilStarted();
+
 // Saves a picture of `window` as FOLDER/NAME.png and prints the path; false when it cannot.
 bool Save(QWidget* window, const QString& folder, const QString& name);
+// The same for a picture made otherwise.
+bool SavePixmap(const QPixmap& picture, const QString& folder, const QString& name);
+
+// Before the application object exists: the offscreen platform gets one 1920 x 1080 screen at a
+// scale factor of 2, as on a HiDPI laptop.
+void PrepareScaledScreen();
+
+// The main window's finish: the report page's right-click menu, the Open dialog, the About box;
+// each name ends in `suffix`.
+bool SaveWindowShots(CMainFrame* frame, const QString& folder, const QString& suffix);
 
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
