@@ -47,15 +47,15 @@ CImportTableDlg::CImportTableDlg(CMainFrame* owner)
     layout->addWidget(MakeStatusGroup(0));
     auto* bottom = new QHBoxLayout;
     auto* radios = new QGroupBox(this);
-    radios->setMaximumWidth(Units().X(251));
+    // As wide as its two buttons need: their labels must be read in full.
     radios->setFixedHeight(Units().Y(23));
     auto* radioRow = new QHBoxLayout(radios);
     radioRow->setContentsMargins(Units().X(7), Units().Y(5), Units().X(4), Units().Y(3));
+    radioRow->setSpacing(Units().X(4));
     radioRow->addWidget(originalFirstThunk_);
     radioRow->addWidget(firstThunk_);
-    radioRow->addStretch(1);
-    bottom->addWidget(radios, 1);
-    bottom->addStretch(0);
+    bottom->addWidget(radios);
+    bottom->addStretch(1);
     bottom->addLayout(MakeButtonRow());
     layout->addLayout(bottom);
 
