@@ -1,7 +1,7 @@
 // Writes the images of the import-list benchmarks into a folder, for timing the command-line
 // tool end to end (hyperfine, /usr/bin/time):
 //
-//   vantle_make_bench_images DIR
+//   vantle_make_import_images DIR
 //
 // DIR/imports-100k.exe      a PE32 whose one descriptor imports 100,000 functions by name
 // DIR/imports-1m.exe        the same with 1,000,000
