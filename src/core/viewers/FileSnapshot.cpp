@@ -13,7 +13,9 @@ void FileSnapshot::Capture(const ImageFile& file, uint64_t offset, size_t length
     if (last >= limit) last = limit - 1;
     for (uint64_t piece = offset >> kPieceBits; piece <= last >> kPieceBits; ++piece) {
         if (piece == lastPiece_ || slots_.count(piece) != 0) continue;
-        auto bytes = std::make_unique<uint8_t[]>(kPieceSize);
+        // Not zeroed first: the read fills it, and only a piece cut by the end of the file needs
+        // its tail cleared.
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(kPieceSize);
         size_t got = file.ReadAt(piece << kPieceBits, bytes.get(), kPieceSize);
         std::memset(bytes.get() + got, 0, kPieceSize - got);
         slots_.emplace(piece, static_cast<uint32_t>(pieces_.size()));
