@@ -12,6 +12,14 @@ namespace vantle::cli {
 int RunReport(const std::vector<std::string>& words, TextOutput& out);
 int RunInfo(const std::vector<std::string>& words, TextOutput& out);
 
+// EditorCommands.cpp
+int RunDosHeader(const std::vector<std::string>& words, TextOutput& out);
+int RunFileHeader(const std::vector<std::string>& words, TextOutput& out);
+int RunOptionalHeader(const std::vector<std::string>& words, TextOutput& out);
+int RunDataDirectories(const std::vector<std::string>& words, TextOutput& out);
+int RunDebugDirectory(const std::vector<std::string>& words, TextOutput& out);
+int RunTimeStamp(const std::vector<std::string>& words, TextOutput& out);
+
 // ViewerCommands.cpp
 int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);

@@ -25,6 +25,22 @@ constexpr Command kCommands[] = {
      "the file information page (exit status 0: a PE image, 1: not a PE image,\n"
      "2: the file cannot be opened)",
      vantle::cli::RunInfo},
+    {"dos-header", "dos-header FILE", "the DOS header editor's fields (IMAGE_DOS_HEADER)", vantle::cli::RunDosHeader},
+    {"file-header", "file-header FILE", "the file header editor's fields (IMAGE_FILE_HEADER)",
+     vantle::cli::RunFileHeader},
+    {"optional-header", "optional-header FILE",
+     "the optional header editor's fields (IMAGE_OPTIONAL_HEADER32/64, up to NumberOfRvaAndSizes)",
+     vantle::cli::RunOptionalHeader},
+    {"data-directories", "data-directories FILE", "the sixteen data directory entries: label, RVA, size",
+     vantle::cli::RunDataDirectories},
+    {"debug-directory", "debug-directory FILE",
+     "the debug directory viewer: the entry's fields, the .pdb path and whether there is debug\n"
+     "information",
+     vantle::cli::RunDebugDirectory},
+    {"timestamp", "timestamp HEX | timestamp --date Y-M-D --time H:M:S",
+     "the time stamp converter: a time stamp (up to 8 hexadecimal digits) to local calendar\n"
+     "time, or local calendar time to a time stamp (TZ applies)",
+     vantle::cli::RunTimeStamp},
     {"sections", "sections FILE",
      "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections},
     {"imports", "imports FILE [--descriptor N [--original-first-thunk | --first-thunk]]",

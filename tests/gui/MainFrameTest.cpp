@@ -116,13 +116,19 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
     }
 }
 
-TEST_F(MainFrameTest, CommandsWithoutTheirWindowAreDisabled) {
-    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32786", "id32773", "id32774",
-                           "id32780"}) {
-        EXPECT_FALSE(Find<QAction>(frame, id)->isEnabled()) << id;
+TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
+    for (int kind = 0; kind < kDialogKindCount; ++kind) {
+        const int id = kDialogKindCommands[static_cast<size_t>(kind)];
+        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInToolWindow(static_cast<DialogKind>(kind)).create))
+            << id;
     }
-    // The section, import and bound import viewers exist.
-    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393", "id32777", "id32781", "id32790"}) {
+    for (int id : {32773, 32774, 32780})
+        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInConverter(id).create)) << id;
+    // The header editors, the table viewers and the time stamp converter are built.
+    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32777",
+                           "id32781", "id32790"})
+        EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
+    for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     }
 }

@@ -447,5 +447,35 @@ TEST_F(ViewersTest, OpeningAnotherFileReloadsEveryOpenViewer) {
     EXPECT_EQ(sections->List()->model()->rowCount(), 0);
 }
 
+// The data directory editor's buttons 1102 and 1112 open these viewers through their slots.
+TEST_F(ViewersTest, DataDirectoryEditorButtonsOpenTheViewers) {
+    frame->Action(32776)->trigger();
+    Settle();
+    QDialog* editor = frame->Slot(DialogKind::DataDirectory).dialog;
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        const char* button;
+        DialogKind kind;
+        const char* status;
+    };
+    for (const Case& c : {Case{"id1102", DialogKind::ImportTable, "[导入表]数目：3"},
+                          Case{"id1112", DialogKind::BoundImport, "[绑定导入表]数目：2"}}) {
+        SCOPED_TRACE(c.button);
+        auto* button = Find<QPushButton>(editor, c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        auto* viewer = qobject_cast<ViewerDialog*>(frame->Slot(c.kind).dialog.data());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->ShownStatus(), QString::fromUtf8(c.status));
+        // The menu command finds the same window.
+        frame->Action(kDialogKindCommands[static_cast<size_t>(c.kind)])->trigger();
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(frame->Slot(c.kind).dialog, viewer);
+    }
+}
+
 }  // namespace
 }  // namespace vantle::test

@@ -60,7 +60,9 @@ int32_t MakeTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, in
     int64_t years = int64_t{year} - 1900;
     if (years < std::numeric_limits<int>::min() || years > std::numeric_limits<int>::max()) return -1;
     tm.tm_year = static_cast<int>(years);
-    tm.tm_isdst = 0;
+    // Whether daylight saving applies is the C library's to decide, so that a summer date read
+    // from localtime converts back to the same stamp.
+    tm.tm_isdst = -1;
     std::time_t t = std::mktime(&tm);
     if (t < 0 || t > std::numeric_limits<int32_t>::max()) return -1;
     return static_cast<int32_t>(t);

@@ -65,7 +65,7 @@ std::string SectionNameBytes(const uint8_t* nameBytes);
 // with "超出范围" when that is the first and "[End]" otherwise.
 std::string FormatBytesAt(const ImageFile& file, int32_t offset, int32_t count);
 
-// Local calendar time (as standard time) to a time stamp; -1 when it cannot be represented in
+// Local calendar time (daylight saving as the time zone has it) to a time stamp; -1 when it cannot be represented in
 // a signed 32-bit count of seconds from 1970. Out-of-range members carry over (30 Feb -> 1 Mar).
 int32_t MakeTimeStamp(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                       int32_t second);

@@ -17,10 +17,10 @@ bool HasDosStub(uint32_t lfanew) { return lfanew >= kDosHeaderSize && lfanew < 0
 }  // namespace
 
 std::string FormatDosHeaderValue(const DosHeader& header, const DosHeaderField& field) {
-    if (field.width == 4) return Format("%08X", header.e_lfanew());
+    if (field.width == 4) return FieldText(4, header.e_lfanew());
     std::string text;
     for (unsigned at = field.offset; at < unsigned{field.offset} + field.width; at += 2)
-        AppendFormat(text, "%04X", header.Word(at));
+        text += FieldText(2, header.Word(at));
     return text;
 }
 

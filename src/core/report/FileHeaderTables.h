@@ -62,12 +62,14 @@ constexpr std::optional<size_t> FindMachine(uint16_t machine) {
     return std::nullopt;
 }
 
-// One flag of Characteristics: its bit, the constant of the PE format and its line in the
-// report's reference table (line end included).
+// One flag of Characteristics: its bit, the constant of the PE format, its line in the report's
+// reference table (line end included) and its check box in the characteristics picker (entry i
+// has the box 1046 + i).
 struct FileCharacteristicEntry {
     uint16_t value;
-    std::string_view constant;   // "IMAGE_FILE_DLL"
-    std::string_view tableLine;  // "[值:2000h] [IMAGE_FILE_DLL  // File is a DLL.(...)]\r\n"
+    std::string_view constant;     // "IMAGE_FILE_DLL"
+    std::string_view tableLine;    // "[值:2000h] [IMAGE_FILE_DLL  // File is a DLL.(...)]\r\n"
+    std::string_view pickerLabel;  // "文件是DLL文件."
 };
 
 // The fifteen flags in ascending order of their bits. Bit 0x0040 has no entry: it has no name
@@ -75,35 +77,50 @@ struct FileCharacteristicEntry {
 // decomposition (see DescribeFileCharacteristics).
 inline constexpr std::array<FileCharacteristicEntry, 15> kFileCharacteristicsTable{{
     {0x0001, "IMAGE_FILE_RELOCS_STRIPPED",
-     "[值:0001h] [IMAGE_FILE_RELOCS_STRIPPED          // Relocation info stripped from file.(重定位信息被移去)]\r\n"},
+     "[值:0001h] [IMAGE_FILE_RELOCS_STRIPPED          // Relocation info stripped from file.(重定位信息被移去)]\r\n",
+     "重定位信息被移去."},
     {0x0002, "IMAGE_FILE_EXECUTABLE_IMAGE",
-     "[值:0002h] [IMAGE_FILE_EXECUTABLE_IMAGE         // File is executable (i.e. no unresolved externel references).(文件可执行)]\r\n"},
+     "[值:0002h] [IMAGE_FILE_EXECUTABLE_IMAGE         // File is executable (i.e. no unresolved externel references).(文件可执行)]\r\n",
+     "文件可执行."},
     {0x0004, "IMAGE_FILE_LINE_NUMS_STRIPPED",
-     "[值:0004h] [IMAGE_FILE_LINE_NUMS_STRIPPED       // Line nunbers stripped from file.(行号被移去)]\r\n"},
+     "[值:0004h] [IMAGE_FILE_LINE_NUMS_STRIPPED       // Line nunbers stripped from file.(行号被移去)]\r\n",
+     "行号被移去.*"},
     {0x0008, "IMAGE_FILE_LOCAL_SYMS_STRIPPED",
-     "[值:0008h] [IMAGE_FILE_LOCAL_SYMS_STRIPPED      // Local symbols stripped from file.(符号被移去)]\r\n"},
+     "[值:0008h] [IMAGE_FILE_LOCAL_SYMS_STRIPPED      // Local symbols stripped from file.(符号被移去)]\r\n",
+     "符号被移去.*"},
     {0x0010, "IMAGE_FILE_AGGRESIVE_WS_TRIM",
-     "[值:0010h] [IMAGE_FILE_AGGRESIVE_WS_TRIM        // Agressively trim working set.(主动调整工作区)]\r\n"},
+     "[值:0010h] [IMAGE_FILE_AGGRESIVE_WS_TRIM        // Agressively trim working set.(主动调整工作区)]\r\n",
+     "主动调整工作区."},
     {0x0020, "IMAGE_FILE_LARGE_ADDRESS_AWARE",
-     "[值:0020h] [IMAGE_FILE_LARGE_ADDRESS_AWARE      // App can handle >2gb addresses.(高地址警告)]\r\n"},
+     "[值:0020h] [IMAGE_FILE_LARGE_ADDRESS_AWARE      // App can handle >2gb addresses.(高地址警告)]\r\n",
+     "高地址警告."},
     {0x0080, "IMAGE_FILE_BYTES_REVERSED_LO",
-     "[值:0080h] [IMAGE_FILE_BYTES_REVERSED_LO        // Bytes of machine word are reversed.(处理机的低位字节是相反的)]\r\n"},
+     "[值:0080h] [IMAGE_FILE_BYTES_REVERSED_LO        // Bytes of machine word are reversed.(处理机的低位字节是相反的)]\r\n",
+     "处理机的低位字节是相反的."},
     {0x0100, "IMAGE_FILE_32BIT_MACHINE",
-     "[值:0100h] [IMAGE_FILE_32BIT_MACHINE            // 32 bit word machine. (32位机器)]\r\n"},
+     "[值:0100h] [IMAGE_FILE_32BIT_MACHINE            // 32 bit word machine. (32位机器)]\r\n",
+     "32位机器."},
     {0x0200, "IMAGE_FILE_DEBUG_STRIPPED",
-     "[值:0200h] [IMAGE_FILE_DEBUG_STRIPPED           // Debugging info stripped from file in .DBG file.(.DBG文件的调试信息被移去)]\r\n"},
+     "[值:0200h] [IMAGE_FILE_DEBUG_STRIPPED           // Debugging info stripped from file in .DBG file.(.DBG文件的调试信息被移去)]\r\n",
+     ".DBG文件的调试信息被移去.*"},
     {0x0400, "IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP",
-     "[值:0400h] [IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP  // If Image is on removable media, copy and run from the swap file.(如果映象文件是在可移动媒体中,则先复制到交换文件后再运行)]\r\n"},
+     "[值:0400h] [IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP  // If Image is on removable media, copy and run from the swap file.(如果映象文件是在可移动媒体中,则先复制到交换文件后再运行)]\r\n",
+     "如果映象文件是在可移动媒体中,则先复制到交换文件后再运行."},
     {0x0800, "IMAGE_FILE_NET_RUN_FROM_SWAP",
-     "[值:0800h] [IMAGE_FILE_NET_RUN_FROM_SWAP        // If Image is on Net, copy and run from the swap file.(如果映象文件是在网络中,则复制到交换文件后才运行)]\r\n"},
+     "[值:0800h] [IMAGE_FILE_NET_RUN_FROM_SWAP        // If Image is on Net, copy and run from the swap file.(如果映象文件是在网络中,则复制到交换文件后才运行)]\r\n",
+     "如果映象文件是在网络中,则复制到交换文件后才运行."},
     {0x1000, "IMAGE_FILE_SYSTEM",
-     "[值:1000h] [IMAGE_FILE_SYSTEM                   // System File.(系统文件)]\r\n"},
+     "[值:1000h] [IMAGE_FILE_SYSTEM                   // System File.(系统文件)]\r\n",
+     "系统文件.*"},
     {0x2000, "IMAGE_FILE_DLL",
-     "[值:2000h] [IMAGE_FILE_DLL                      // File is a DLL.(文件是DLL文件)]\r\n"},
+     "[值:2000h] [IMAGE_FILE_DLL                      // File is a DLL.(文件是DLL文件)]\r\n",
+     "文件是DLL文件."},
     {0x4000, "IMAGE_FILE_UP_SYSTEM_ONLY",
-     "[值:4000h] [IMAGE_FILE_UP_SYSTEM_ONLY           // File should only be run on a UP machine.(文件只能运行在单处理器上)]\r\n"},
+     "[值:4000h] [IMAGE_FILE_UP_SYSTEM_ONLY           // File should only be run on a UP machine.(文件只能运行在单处理器上)]\r\n",
+     "文件只能运行在单处理器上."},
     {0x8000, "IMAGE_FILE_BYTES_REVERSED_HI",
-     "[值:8000h] [IMAGE_FILE_BYTES_REVERSED_HI        // Bytes of machine word are reversed.(处理机的高位字节是相反的)]\r\n"},
+     "[值:8000h] [IMAGE_FILE_BYTES_REVERSED_HI        // Bytes of machine word are reversed.(处理机的高位字节是相反的)]\r\n",
+     "处理机的高位字节是相反的."},
 }};
 static_assert(kFileCharacteristicsTable.size() == 15);
 

@@ -59,8 +59,9 @@ void ReportFileHeader(const ImageFile& file, std::string& out) {
         AppendFormat(out, "0x%08x] [长度:%02xh] [偏移量:e_lfanew+0x%02X] [数据:", lfanew + field.offset,
                      unsigned{field.width}, unsigned{field.offset});
         // 16-bit values are padded so their closing bracket lines up with the 32-bit ones.
-        if (field.width == 2) AppendFormat(out, "0x%04X    ]", value);
-        else AppendFormat(out, "0x%08X]", value);
+        out += "0x";
+        out += FieldText(field.width, value);
+        out += field.width == 2 ? "    ]" : "]";
         out += field.before;
         switch (field.note) {
             case FileHeaderValueNote::None:

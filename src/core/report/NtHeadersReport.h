@@ -3,12 +3,11 @@
 // optional header, the PE signature, and IMAGE_FILE_HEADER with its machine description,
 // characteristics decomposition and the characteristics reference table.
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/image/ImageFile.h"
+#include "core/report/HeaderFields.h"
 
 namespace vantle {
 
@@ -34,49 +33,6 @@ struct FileHeader {
 // Sizes of the whole NT headers (signature, file header, standard optional header).
 inline constexpr uint32_t kNtHeaders32Size = 248;
 inline constexpr uint32_t kNtHeaders64Size = 264;
-
-// What a file header line says after its value bracket, besides its fixed text.
-enum class FileHeaderValueNote { None, Machine, TimeStamp, Characteristics };
-
-// One field of IMAGE_FILE_HEADER as the report shows it. The line is: label, offset, width,
-// offset expression and value, then `before`, the note the field has (if any), and `after`.
-struct FileHeaderField {
-    std::string_view name;    // "Machine"
-    uint8_t offset;           // from e_lfanew (the signature takes the first four bytes)
-    uint8_t width;            // 2 or 4 bytes
-    std::string_view label;   // the line's start, up to and including "[地址(RAW):"
-    FileHeaderValueNote note;
-    std::string_view before;
-    std::string_view after;   // line end included
-};
-
-inline constexpr std::array<FileHeaderField, 7> kFileHeaderFields{{
-    {"Machine", 0x04, 2, "Machine：                    [地址(RAW):", FileHeaderValueNote::Machine, " ",
-     " [运行平台(可执行文件的CPU类型,常值为:\"014Ch\").]\r\n"},
-    {"NumberOfSections", 0x06, 2, "NumberOfSections：           [地址(RAW):", FileHeaderValueNote::None,
-     " [区段/节/块(Section)的数目.]\r\n", ""},
-    {"TimeDateStamp", 0x08, 4, "TimeDateStamp：              [地址(RAW):", FileHeaderValueNote::TimeStamp,
-     " [文件创建时的时间戳(日历时间为:", ").]\r\n"},
-    {"PointerToSymbolTable", 0x0C, 4, "PointerOfSymbolTable：       [地址(RAW):", FileHeaderValueNote::None,
-     " [COFF符号指针,指向符号表(用于调试).]\r\n", ""},
-    {"NumberOfSymbols", 0x10, 4, "NumberOfSymbols：            [地址(RAW):", FileHeaderValueNote::None,
-     " [符号表(即上一字段)中的符号个数(用于调试).]\r\n", ""},
-    {"SizeOfOptionalHeader", 0x14, 2, "SizeOfOptionHeader：         [地址(RAW):", FileHeaderValueNote::None,
-     " [可选首部长度(可选头大小).在OBJ中,该字段为0;在可执行文件中,是指IMAGE_OPTIONAL_HEADER结构的长度.]\r\n", ""},
-    {"Characteristics", 0x16, 2, "Characteristics：            [地址(RAW):", FileHeaderValueNote::Characteristics,
-     " [特征值:", "] [文件属性/特性(文件信息标志).]\r\n"},
-}};
-
-// The fields tile the 20 bytes of the file header without gap or overlap.
-constexpr bool FileHeaderFieldsTileTheHeader() {
-    unsigned next = 0x04;
-    for (const FileHeaderField& f : kFileHeaderFields) {
-        if (f.offset != next || (f.width != 2 && f.width != 4)) return false;
-        next += f.width;
-    }
-    return next == 0x04 + 20;
-}
-static_assert(FileHeaderFieldsTileTheHeader());
 
 // Reads the whole NT headers at e_lfanew (248 or 264 bytes by the bitness) over zeros and
 // returns the file header within them.

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     ok = vantle::shots::Save(frame, folder, QStringLiteral("main-structure")) && ok;
     ok = vantle::shots::SaveWindowShots(frame, folder, QString()) && ok;
+    ok = vantle::shots::SaveEditorShots(frame, folder) && ok;
     ok = vantle::shots::SaveViewerShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

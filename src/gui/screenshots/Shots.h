@@ -35,6 +35,9 @@ void PrepareScaledScreen();
 // each name ends in `suffix`.
 bool SaveWindowShots(CMainFrame* frame, const QString& folder, const QString& suffix);
 
+// EditorShots.cpp: the header editors, their pickers and the time stamp converter.
+bool SaveEditorShots(CMainFrame* frame, const QString& folder);
+
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 
