@@ -42,8 +42,9 @@ void ListImports(benchmark::State& state, size_t count, unsigned emptySections, 
         // One translator for both lists, as the command-line tool makes it.
         const AddressTranslator translator(sections, *file.Image());
         ImportDescriptorListing descriptors = ListImportDescriptors(file, sections, &translator);
-        ThunkListing thunks =
-            ListThunks(file, sections, descriptors.rows.Row(0), ThunkArray::OriginalFirstThunk, &translator);
+        // The command-line tool reads the names from the open file as it prints them.
+        ThunkListing thunks = ListThunks(file, sections, descriptors.rows.Row(0), ThunkArray::OriginalFirstThunk,
+                                         &translator, /*readNamesFromFile=*/text);
         rows = thunks.rows.RowCount();
         held = thunks.rows.HeldBytes();
         if (text) {

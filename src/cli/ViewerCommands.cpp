@@ -106,7 +106,8 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     ThunkArray array = descriptors.firstThunkChecked ? ThunkArray::FirstThunk : ThunkArray::OriginalFirstThunk;
     if (original) array = ThunkArray::OriginalFirstThunk;
     if (first) array = ThunkArray::FirstThunk;
-    ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array, &translator);
+    // The rows are printed before the file closes: their names are read from it, not copied.
+    ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array, &translator, true);
     return Print(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 

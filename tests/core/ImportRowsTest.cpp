@@ -31,8 +31,14 @@ struct Opened {
         CollectSectionList(&file, sections);
     }
     ImportDescriptorListing Descriptors() const { return ListImportDescriptors(ViewerFile::Over(file), sections); }
+    // The thunk rows with their names copied; the same rows reading the names from the open
+    // file, as the command-line tool makes them, must read alike.
     ThunkListing Thunks(size_t row, ThunkArray array) const {
-        return ListThunks(ViewerFile::Over(file), sections, Descriptors().rows.Row(row), array);
+        ThunkListing copied = ListThunks(ViewerFile::Over(file), sections, Descriptors().rows.Row(row), array);
+        ThunkListing read = ListThunks(ViewerFile::Over(file), sections, Descriptors().rows.Row(row), array, nullptr, true);
+        EXPECT_EQ(read.rows.TableText(), copied.rows.TableText());
+        EXPECT_EQ(read.statusSuffix, copied.statusSuffix);
+        return copied;
     }
     ImageFile file;
     SectionList sections;

@@ -4,8 +4,14 @@
 
 namespace vantle {
 
+FileSnapshot FileSnapshot::ReadingFrom(const ImageFile& file) {
+    FileSnapshot snapshot(file);
+    snapshot.file_ = &file;
+    return snapshot;
+}
+
 void FileSnapshot::Capture(const ImageFile& file, uint64_t offset, size_t length) {
-    if (length == 0) return;
+    if (length == 0 || file_ != nullptr) return;
     // Only bytes the file holds and a reader can reach are worth copying.
     const uint64_t limit = size_ < ImageFile::kSeekLimit ? size_ : ImageFile::kSeekLimit;
     if (offset >= limit) return;
@@ -35,6 +41,7 @@ const uint8_t* FileSnapshot::Piece(uint64_t piece) const {
 }
 
 const uint8_t* FileSnapshot::Run(uint64_t offset, size_t length) const {
+    if (file_ != nullptr) return nullptr;
     const uint64_t limit = size_ < ImageFile::kSeekLimit ? size_ : ImageFile::kSeekLimit;
     if (length == 0 || offset >= limit || limit - offset < length) return nullptr;
     if ((offset >> kPieceBits) != ((offset + length - 1) >> kPieceBits)) return nullptr;
@@ -43,6 +50,7 @@ const uint8_t* FileSnapshot::Run(uint64_t offset, size_t length) const {
 }
 
 int FileSnapshot::ByteAt(uint64_t offset) const {
+    if (file_ != nullptr) return file_->ByteAt(offset);
     if (offset >= size_ || offset >= ImageFile::kSeekLimit) return -1;
     const uint8_t* piece = Piece(offset >> kPieceBits);
     if (piece == nullptr) return -1;

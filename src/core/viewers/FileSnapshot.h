@@ -22,6 +22,10 @@ public:
     FileSnapshot() = default;
     // Remembers the file's size, so bytes past its end answer as missing.
     explicit FileSnapshot(const ImageFile& file) : size_(file.Size()) {}
+    // No copy: every byte is read from `file` when asked for, through its read-ahead window. For
+    // rows whose texts are all made while the file is still open (the command-line tool); the
+    // file must outlive the snapshot and everything holding it.
+    static FileSnapshot ReadingFrom(const ImageFile& file);
 
     // Copies the pieces holding [offset, offset + length) from `file` unless already held.
     void Capture(const ImageFile& file, uint64_t offset, size_t length);
@@ -45,6 +49,7 @@ private:
     const uint8_t* Piece(uint64_t piece) const;
 
     uint64_t size_ = 0;
+    const ImageFile* file_ = nullptr;  // read through instead of copying (ReadingFrom)
     std::vector<std::unique_ptr<uint8_t[]>> pieces_;
     std::unordered_map<uint64_t, uint32_t> slots_;  // piece number -> index in pieces_
     // The piece looked up last: names are mostly read one after another.

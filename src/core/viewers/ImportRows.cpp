@@ -188,7 +188,7 @@ void ThunkRows::AppendRowText(std::string& out, size_t row) const {
 }
 
 ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, const ImportDescriptor& descriptor,
-                        ThunkArray array, const AddressTranslator* translator) {
+                        ThunkArray array, const AddressTranslator* translator, bool readNamesFromFile) {
     ThunkListing listing;
     if (source.State() == FileState::CannotOpen) {
         listing.statusSuffix = "  (*读文件失败)";
@@ -242,7 +242,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
     size_t count = 0;
     forEachValue([&](uint64_t) { ++count; });
 
-    FileSnapshot names(*file);
+    FileSnapshot names = readNamesFromFile ? FileSnapshot::ReadingFrom(*file) : FileSnapshot(*file);
     std::vector<ThunkRows::Entry> entries;
     entries.reserve(count);
     forEachValue([&](uint64_t v) {

@@ -111,7 +111,11 @@ struct ThunkListing {
 
 // The entries of `descriptor`'s chosen array, up to its first zero entry or the end of the file.
 // An array whose RVA cannot be translated lists nothing. `translator` as above.
+// With `readNamesFromFile`, the rows copy no names but read them from the open file when their
+// texts are made: the rows must then not outlive the file (the command-line tool prints them
+// before it closes it).
 ThunkListing ListThunks(const ViewerFile& file, const SectionList& sections, const ImportDescriptor& descriptor,
-                        ThunkArray array, const AddressTranslator* translator = nullptr);
+                        ThunkArray array, const AddressTranslator* translator = nullptr,
+                        bool readNamesFromFile = false);
 
 }  // namespace vantle
