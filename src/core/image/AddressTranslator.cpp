@@ -11,8 +11,53 @@
 
 namespace vantle {
 
+namespace {
+
+// AlignUpTo and AlignDownTo with the same answers, without a division for the usual power-of-two
+// alignments: a translator over 65535 sections works out three of them per section.
+uint32_t AlignedUp(uint32_t value, uint32_t alignment) {
+    if (alignment != 0 && (alignment & (alignment - 1)) == 0) return (value + (alignment - 1)) & ~(alignment - 1);
+    return AlignUpTo(value, alignment);
+}
+
+uint32_t AlignedDown(uint32_t value, uint32_t alignment) {
+    if (alignment != 0 && (alignment & (alignment - 1)) == 0) return value & ~(alignment - 1);
+    return AlignDownTo(value, alignment);
+}
+
+}  // namespace
+
 FirstCoveringRange::FirstCoveringRange(const std::vector<Range>& ranges) {
-    // Sweep the boundaries in ascending order, keeping the ranges open at each one in a heap
+    // Ranges one after another without overlap (a well-formed section table) hold each value in
+    // at most one range: the pieces are the ranges themselves and the gaps between them.
+    bool ordered = true;
+    uint32_t lastEnd = 0;
+    bool any = false;
+    for (const Range& r : ranges) {
+        if (!r.used || r.end <= r.begin) continue;
+        if (any && r.begin < lastEnd) {
+            ordered = false;
+            break;
+        }
+        lastEnd = r.end;
+        any = true;
+    }
+    if (ordered) {
+        for (const Range& r : ranges) {
+            if (!r.used || r.end <= r.begin) continue;
+            if (!starts_.empty() && starts_.back() == r.begin) {
+                owners_.back() = r.index;  // the gap before it is empty
+            } else {
+                starts_.push_back(r.begin);
+                owners_.push_back(r.index);
+            }
+            starts_.push_back(r.end);
+            owners_.push_back(kNone);
+        }
+        return;
+    }
+
+    // Otherwise sweep the boundaries in ascending order, keeping the ranges open at each one in a heap
     // ordered by index; a range that has ended is dropped when it comes to the top.
     std::vector<size_t> byBegin;
     std::vector<size_t> byEnd;
@@ -53,43 +98,56 @@ uint32_t FirstCoveringRange::Find(uint32_t value) const {
     return owners_[static_cast<size_t>(it - starts_.begin()) - 1];
 }
 
-AddressTranslator::AddressTranslator(const SectionList& sections, const ImageFile& file) : sections_(sections) {
-    const uint32_t fileAlignment = GetFileAlignment(file);
+AddressTranslator::AddressTranslator(const SectionList& sections, const ImageFile& file)
+    : sections_(sections),
+      fileAlignment_(GetFileAlignment(file)),
+      fileSize_(file.Size()) {
     const uint32_t sectionAlignment = GetSectionAlignment(file);
     const auto& list = sections.Records();
     records_.reserve(list.size());
     std::vector<FirstCoveringRange::Range> virtualRanges;
-    std::vector<FirstCoveringRange::Range> rawRanges;
     virtualRanges.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const SectionEntry& s = list[i];
+        const uint32_t va = s.VirtualAddress();
+        const uint32_t rawStart = AlignedDown(s.PointerToRawData(), fileAlignment_);
+        const uint32_t rawEnd = rawStart + AlignedUp(s.SizeOfRawData(), fileAlignment_);
+        records_.push_back({va, rawStart, std::min<uint64_t>(rawEnd, fileSize_)});
+        virtualRanges.push_back({va, va + AlignedUp(s.VirtualSize(), sectionAlignment), static_cast<uint32_t>(i), true});
+    }
+    if (!list.empty()) {
+        firstVirtualAddress_ = list.front().VirtualAddress();
+        headersRawEnd_ = AlignedUp(list.front().PointerToRawData(), fileAlignment_);
+    }
+    virtualRanges_ = FirstCoveringRange(virtualRanges);
+}
+
+void AddressTranslator::PrepareRawSide() const {
+    // Made on the first file offset asked for: the viewers translate only RVAs.
+    if (rawPrepared_) return;
+    rawPrepared_ = true;
+    const auto& list = sections_.Records();
+    std::vector<FirstCoveringRange::Range> rawRanges;
     rawRanges.reserve(list.size());
     rawBound_ = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         const SectionEntry& s = list[i];
-        const auto index = static_cast<uint32_t>(i);
-        const uint32_t va = s.VirtualAddress();
         const uint32_t pointer = s.PointerToRawData();
-        const uint32_t rawSize = AlignUpTo(s.SizeOfRawData(), fileAlignment);
-        const uint32_t rawStart = AlignDownTo(pointer, fileAlignment);
-        const uint32_t rawEnd = rawStart + rawSize;
-        records_.push_back({va, rawStart, std::min<uint64_t>(rawEnd, file.Size()), pointer});
-        virtualRanges.push_back({va, va + AlignUpTo(s.VirtualSize(), sectionAlignment), index, true});
-        rawRanges.push_back({pointer, pointer + rawSize, index, pointer >= fileAlignment});
+        const uint32_t rawSize = AlignedUp(s.SizeOfRawData(), fileAlignment_);
+        rawRanges.push_back({pointer, pointer + rawSize, static_cast<uint32_t>(i), pointer >= fileAlignment_});
         // The last byte a section covers, compared as a signed value.
         rawBound_ = std::max<int64_t>(rawBound_, static_cast<int32_t>(pointer + rawSize - 1));
     }
-    rawBound_ = std::min<int64_t>(rawBound_, GetLastByteOffset(file));
+    rawBound_ = std::min<int64_t>(rawBound_, static_cast<int64_t>(fileSize_) - 1);
     if (!list.empty()) {
-        firstVirtualAddress_ = list.front().VirtualAddress();
-        headersRawEnd_ = AlignUpTo(list.front().PointerToRawData(), fileAlignment);
         headerEnd_ = list.back().PointerToRawData();
         for (const SectionEntry& s : list) {
-            if (s.PointerToRawData() >= fileAlignment) {
+            if (s.PointerToRawData() >= fileAlignment_) {
                 headerEnd_ = s.PointerToRawData();
                 break;
             }
         }
     }
-    virtualRanges_ = FirstCoveringRange(virtualRanges);
     rawRanges_ = FirstCoveringRange(rawRanges);
 }
 
@@ -108,12 +166,13 @@ AddressTranslator::Hit AddressTranslator::FindRva(uint32_t rva) const {
 }
 
 AddressTranslator::Hit AddressTranslator::FindRaw(uint32_t raw) const {
+    PrepareRawSide();
     if (int64_t{raw} > rawBound_) return {};
     if (raw < headerEnd_) return {Where::Headers, raw, 0};
     uint32_t i = rawRanges_.Find(raw);
     if (i == FirstCoveringRange::kNone) return {Where::Unmatched, kOutOfImage, 0};
     const Record& r = records_[i];
-    return {Where::Section, raw - r.pointerToRawData + r.virtualAddress, i};
+    return {Where::Section, raw - sections_.Records()[i].PointerToRawData() + r.virtualAddress, i};
 }
 
 uint32_t AddressTranslator::RvaToRawOffset(uint32_t rva) const { return FindRva(rva).value; }

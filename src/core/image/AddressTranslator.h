@@ -10,7 +10,8 @@
 // order" where ranges overlap. A section's label is only made when asked for.
 //
 // The translator keeps a reference to the section list: it must not outlive it, and the list
-// must not change while it is in use.
+// must not change while it is in use. It is meant for one thread (the file offset side is
+// worked out on first use).
 
 #include <cstddef>
 #include <cstdint>
@@ -70,27 +71,31 @@ private:
         uint32_t value = kOutOfImage;
         size_t record = 0;
     };
-    // Per record, the figures both directions need.
+    // Per record, what RvaToRaw needs.
     struct Record {
         uint32_t virtualAddress;
         uint32_t rawStart;      // PointerToRawData rounded down to FileAlignment
         uint64_t rawEnd;        // rawStart + aligned SizeOfRawData (32-bit sum), at most the file size
-        uint32_t pointerToRawData;
     };
 
     Hit FindRva(uint32_t rva) const;
     Hit FindRaw(uint32_t raw) const;
+    void PrepareRawSide() const;
 
     const SectionList& sections_;
+    uint32_t fileAlignment_;
+    uint64_t fileSize_;
     std::vector<Record> records_;
     // RvaToRaw: the headers end at the first record's raw offset rounded up to FileAlignment.
     uint32_t firstVirtualAddress_ = 0;
     uint32_t headersRawEnd_ = 0;
     FirstCoveringRange virtualRanges_;
-    // RawToRva: offsets above rawBound_ lie outside; below headerEnd_ in the headers.
-    int64_t rawBound_ = 0;
-    uint32_t headerEnd_ = 0;
-    FirstCoveringRange rawRanges_;
+    // RawToRva, worked out on its first use: offsets above rawBound_ lie outside; below
+    // headerEnd_ in the headers.
+    mutable bool rawPrepared_ = false;
+    mutable int64_t rawBound_ = 0;
+    mutable uint32_t headerEnd_ = 0;
+    mutable FirstCoveringRange rawRanges_;
 };
 
 }  // namespace vantle
