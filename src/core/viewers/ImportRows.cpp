@@ -145,7 +145,7 @@ void ThunkRows::AppendApiName(std::string& out, const Entry& e) const {
             bool plain = true;
             for (size_t i = 0; i < length && plain; ++i) plain = raw[i] >= 0x20 && raw[i] < 0x7F;
             if (plain) out.append(raw, length);
-            else out += GbkToUtf8(std::string_view(raw, length));
+            else AppendGbkAsUtf8(out, std::string_view(raw, length));
             return;
         }
         case Kind::NameUnreadable: out += "(*读文件失败)"; return;
