@@ -32,7 +32,7 @@ int RunReport(const std::vector<std::string>& words, TextOutput& out) {
     auto file = OpenPeImage(*path, status);
     if (!file) return status;
     SectionList sections;
-    out.Write(BuildStructureReport(&*file, sections));
+    WriteStructureReport(&*file, sections, out);
     return out.Finish() ? 0 : kExitWriteError;
 }
 
@@ -43,7 +43,7 @@ int RunInfo(const std::vector<std::string>& words, TextOutput& out) {
     SectionList sections;
     {
         auto file = ImageFile::Open(*path);
-        BuildStructureReport(file ? &*file : nullptr, sections);
+        CollectSectionList(file ? &*file : nullptr, sections);
     }
     FileInfoOutcome outcome = FileInfoOutcome::NoPath;
     out.Write(FileInfoPageText(FileInfoMode::FileInfo, *path, sections, &outcome));

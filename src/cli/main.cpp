@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "core/image/Gbk.h"
 
 namespace {
 
@@ -41,6 +44,15 @@ constexpr Command kCommands[] = {
      "the time stamp converter: a time stamp (up to 8 hexadecimal digits) to local calendar\n"
      "time, or local calendar time to a time stamp (TZ applies)",
      vantle::cli::RunTimeStamp},
+    {"sections", "sections FILE",
+     "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections},
+    {"imports", "imports FILE [--descriptor N [--original-first-thunk | --first-thunk]]",
+     "the import descriptors; with --descriptor, the thunk entries of descriptor row N\n"
+     "(from 0) in the array the viewer shows after its load, or the one chosen",
+     vantle::cli::RunImports},
+    {"bound-imports", "bound-imports FILE [--descriptor N]",
+     "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
+     vantle::cli::RunBoundImports},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
@@ -82,6 +94,34 @@ std::string UsageText() {
     return text;
 }
 
+// Runs `write` on an output with `options`; a write error ends the run here.
+template <typename Write>
+int WithOutput(vantle::cli::OutputOptions options, Write write) {
+    using namespace vantle::cli;
+    TextOutput out(options);
+    try {
+        int status = write(out);
+        out.Finish();
+        return status;
+    } catch (const OutputClosed&) {
+        // The reader has all it wanted (`vantle-cli report FILE | head`): a normal end.
+        return 0;
+    } catch (const OutputFailed& e) {
+        std::fprintf(stderr, "vantle-cli: cannot write the output: %s\n", e.what());
+        return kExitWriteError;
+    }
+}
+
+// Our own texts (help, version): bytes as they stand, "\n" line ends.
+int WritePlain(const std::string& text) {
+    vantle::cli::OutputOptions plain;
+    plain.crlf = true;  // nothing to convert
+    return WithOutput(plain, [&](vantle::cli::TextOutput& out) {
+        out.Write(text);
+        return 0;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,11 +142,9 @@ int main(int argc, char** argv) {
             return i + 1 < argc ? argv[++i] : "";
         };
         if (arg == "-h" || arg == "--help") {
-            std::fputs(UsageText().c_str(), stdout);
-            return 0;
+            return WritePlain(UsageText());
         } else if (arg == "--version") {
-            std::puts("vantle-cli " VANTLE_VERSION);
-            return 0;
+            return WritePlain("vantle-cli " VANTLE_VERSION "\n");
         } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
             std::string v = value("--encoding");
             if (v == "gbk" || v == "GBK" || v == "cp936") options.gbk = true;
@@ -133,8 +171,12 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : kCommands) {
         if (words[0] != command.name) continue;
-        TextOutput out(options);
-        return command.run(std::vector<std::string>(words.begin() + 1, words.end()), out);
+        // On a terminal, control bytes that names and paths bring from the file keep a form of
+        // their own (see Gbk.h), which the output writes as visible escapes.
+        options.terminal = ::isatty(STDOUT_FILENO) == 1;
+        vantle::SetControlBytesAsPrivateUse(options.terminal);
+        const std::vector<std::string> commandWords(words.begin() + 1, words.end());
+        return WithOutput(options, [&](TextOutput& out) { return command.run(commandWords, out); });
     }
     return UsageError("unknown command '" + words[0] + "'");
 }

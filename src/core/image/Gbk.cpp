@@ -1,203 +1,134 @@
 #include "core/image/Gbk.h"
 
-#include <cerrno>
-#include <iconv.h>
-#include <vector>
+#include <array>
+#include <atomic>
 
 namespace vantle {
 
 namespace {
 
-constexpr char32_t kRawByteBase = 0xF700;  // U+F780..U+F7FF stand for raw bytes 0x80..0xFF
+constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
+constexpr unsigned kFirstTrail = 0x40, kLastTrail = 0xFE;
+constexpr unsigned kTrailCount = kLastTrail - kFirstTrail + 1;
 
-// One iconv descriptor per direction and thread, opened on first use.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts `in` whole; false when it is not a valid sequence or the descriptor is missing.
-    bool Convert(std::string_view in, std::string& out) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[64];
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = in.size();
-        std::string result;
-        while (srcLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            result.append(buffer, static_cast<size_t>(dst - buffer));
-            if (rc == static_cast<size_t>(-1) && errno != E2BIG) return false;
-        }
-        out += result;
-        return true;
-    }
-
-private:
-    iconv_t cd_;
+// The character of each two-byte code, 0 where the pair is none.
+constexpr uint16_t kDecodeTable[] = {
+#include "core/image/GbkTable.inc"
 };
+static_assert(std::size(kDecodeTable) == (kLastLead - kFirstLead + 1) * kTrailCount);
 
-Converter& GbkDecoder() {
-    thread_local Converter c("UTF-8", "CP936");
-    return c;
+// The one single byte above ASCII that is a character of its own.
+constexpr uint8_t kEuroByte = 0x80;
+constexpr char32_t kEuroSign = 0x20AC;
+
+constexpr bool IsControlByte(unsigned b) { return b < 0x20 || b == 0x7F; }
+
+constexpr std::array<uint16_t, 0x10000> MakeEncodeTable() {
+    std::array<uint16_t, 0x10000> table{};
+    for (uint16_t& code : table) code = gbk_detail::kNoCode;
+    for (unsigned c = 0; c < 0x80; ++c) table[c] = static_cast<uint16_t>(c);
+    for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+        for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+            uint16_t cp = kDecodeTable[(lead - kFirstLead) * kTrailCount + (trail - kFirstTrail)];
+            if (cp != 0) table[cp] = static_cast<uint16_t>(lead << 8 | trail);
+        }
+    }
+    table[kEuroSign] = kEuroByte;
+    // The private-use characters that stand for bytes of the file.
+    for (unsigned b = 0; b < 0x100; ++b)
+        if (b >= 0x80 || IsControlByte(b)) table[kRawByteBase + b] = static_cast<uint16_t>(b);
+    return table;
 }
 
-Converter& GbkEncoder() {
-    thread_local Converter c("CP936", "UTF-8");
-    return c;
-}
+std::atomic<bool> controlBytesAsPrivateUse{false};
 
-void AppendUtf8(std::string& out, char32_t c) {
+char* PutUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the UTF-8 sequence starting at s[i], and its code point; 0 when invalid.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t len;
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    } else if ((b & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return len;
-}
-
-// GBK bytes of one character (1 or 2 bytes, 0 when GBK cannot hold it), remembered per
-// character of the Basic Multilingual Plane so long texts cost one table look-up per character.
-struct GbkCode {
-    uint8_t length = 0;
-    uint8_t bytes[2] = {};
-};
-
-GbkCode EncodeOne(std::string_view utf8Char) {
-    GbkCode code;
-    std::string out;
-    if (GbkEncoder().Convert(utf8Char, out) && (out.size() == 1 || out.size() == 2)) {
-        code.length = static_cast<uint8_t>(out.size());
-        code.bytes[0] = static_cast<uint8_t>(out[0]);
-        if (out.size() == 2) code.bytes[1] = static_cast<uint8_t>(out[1]);
-    }
-    return code;
-}
-
-class GbkTable {
-public:
-    const GbkCode& Lookup(char32_t cp, std::string_view utf8Char) {
-        Entry& e = entries_[cp];
-        if (!e.known) {
-            e.code = EncodeOne(utf8Char);
-            e.known = true;
-        }
-        return e.code;
-    }
-
-private:
-    struct Entry {
-        GbkCode code;
-        bool known = false;
-    };
-    std::vector<Entry> entries_ = std::vector<Entry>(0x10000);
-};
-
-}  // namespace
-
-std::string GbkToUtf8(std::string_view gbk) {
-    std::string out;
-    out.reserve(gbk.size());
-    size_t i = 0;
-    while (i < gbk.size()) {
-        auto b = static_cast<unsigned char>(gbk[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) {
-            auto t = static_cast<unsigned char>(gbk[i + 1]);
-            if (t >= 0x40 && t <= 0xFE && t != 0x7F && GbkDecoder().Convert(gbk.substr(i, 2), out)) {
-                i += 2;
-                continue;
-            }
-        }
-        if (b == 0x80 && GbkDecoder().Convert(gbk.substr(i, 1), out)) {
-            ++i;
-            continue;
-        }
-        AppendUtf8(out, kRawByteBase + b);
-        ++i;
+        // Every character of code page 936 lies in the Basic Multilingual Plane.
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
-    thread_local GbkTable table;
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        // Copy the ASCII run as it is.
-        size_t j = i;
-        while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
-        out.append(utf8.data() + i, j - i);
-        i = j;
-        if (i >= utf8.size()) break;
-        char32_t cp = 0;
-        size_t len = DecodeUtf8(utf8, i, cp);
-        if (len == 0) {
-            out += utf8[i];  // not UTF-8: passed through
+}  // namespace
+
+namespace gbk_detail {
+constexpr std::array<uint16_t, 0x10000> kEncodeTable = MakeEncodeTable();
+}  // namespace gbk_detail
+
+void SetControlBytesAsPrivateUse(bool on) { controlBytesAsPrivateUse.store(on, std::memory_order_relaxed); }
+
+bool ControlBytesAsPrivateUse() { return controlBytesAsPrivateUse.load(std::memory_order_relaxed); }
+
+size_t GbkToUtf8At(std::string_view gbk, char* const first) {
+    const bool markControls = ControlBytesAsPrivateUse();
+    char* p = first;
+    const size_t n = gbk.size();
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        if (b < 0x80) {
+            if (markControls && IsControlByte(b)) p = PutUtf8(p, kRawByteBase + b);
+            else *p++ = static_cast<char>(b);
             ++i;
             continue;
         }
-        if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
-            out += static_cast<char>(cp - kRawByteBase);  // a raw byte from the file
-        } else if (cp < 0x10000) {
-            const GbkCode& code = table.Lookup(cp, utf8.substr(i, len));
-            if (code.length == 0) out += '?';
-            else out.append(reinterpret_cast<const char*>(code.bytes), code.length);
-        } else {
-            GbkCode code = EncodeOne(utf8.substr(i, len));
-            if (code.length == 0) out += '?';
-            else out.append(reinterpret_cast<const char*>(code.bytes), code.length);
+        if (b >= kFirstLead && b <= kLastLead && i + 1 < n) {
+            const auto t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t >= kFirstTrail && t <= kLastTrail) {
+                const uint16_t cp = kDecodeTable[(b - kFirstLead) * kTrailCount + (t - kFirstTrail)];
+                if (cp != 0) {
+                    p = PutUtf8(p, cp);
+                    i += 2;
+                    continue;
+                }
+            }
         }
+        p = PutUtf8(p, b == kEuroByte ? kEuroSign : kRawByteBase + b);
+        ++i;
+    }
+    return static_cast<size_t>(p - first);
+}
+
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
+    // Every byte gives at most three bytes of UTF-8.
+    const size_t start = out.size();
+    out.resize(start + 3 * gbk.size());
+    out.resize(start + GbkToUtf8At(gbk, out.data() + start));
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    std::string out;
+    AppendGbkAsUtf8(out, gbk);
+    return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+    std::string out(utf8.size(), '\0');  // GBK never takes more bytes than UTF-8
+    char* p = out.data();
+    const char* s = utf8.data();
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            *p++ = s[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8(s + i, n - i, cp);
+        if (len == 0) {
+            *p++ = s[i++];  // not UTF-8: passed through
+            continue;
+        }
+        p += EncodeGbk(cp, p);
         i += len;
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

@@ -32,17 +32,31 @@ DosHeader ReadDosHeader(const ImageFile& file) {
 
 uint32_t DosStubLength(uint32_t lfanew) { return HasDosStub(lfanew) ? lfanew - kDosHeaderSize : 0; }
 
-void AppendDosRunnableListing(const ImageFile& file, uint64_t length, std::string& out) {
+namespace {
+
+// The listing, handed on block by block when the buffer has a sink: a stub without '$' may run
+// to the end of a large file.
+void AppendListing(const ImageFile& file, uint64_t length, TextBuffer buffer) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string& out = buffer.text;
     for (uint64_t i = 0; i < length; ++i) {
         int b = file.ByteAt(i);
         if (b < 0) break;
         if (i == kPatchedListingByte) b = 0x01;
-        if (i % 16 == 0) out += "\r\n";
+        if (i % 16 == 0) {
+            buffer.PassOnWhenFull();
+            out += "\r\n";
+        }
         out += kDigits[b >> 4];
         out += kDigits[b & 0xF];
         out += ' ';
     }
+}
+
+}  // namespace
+
+void AppendDosRunnableListing(const ImageFile& file, uint64_t length, std::string& out) {
+    AppendListing(file, length, TextBuffer{out});
 }
 
 void ReportDosRegions(const ImageFile& file, std::string& out) {
@@ -76,7 +90,10 @@ void ReportDosHeader(const ImageFile& file, std::string& out) {
     }
 }
 
-void ReportDosStub(const ImageFile& file, std::string& out) {
+namespace {
+
+void ReportDosStub(const ImageFile& file, TextBuffer buffer) {
+    std::string& out = buffer.text;
     uint32_t lfanew = GetNtHeadersOffset(file);
     uint32_t stubLength = DosStubLength(lfanew);
     out += kRule;
@@ -111,13 +128,21 @@ void ReportDosStub(const ImageFile& file, std::string& out) {
         out += kShortRule;
         out += "构造DOS下可执行的PE(还原\"DOS STUB\")如下:\r\n";
         // The header followed by the valid part of the stub.
-        AppendDosRunnableListing(file, uint64_t{kDosHeaderSize} + validLength, out);
+        AppendListing(file, uint64_t{kDosHeaderSize} + validLength, buffer);
         out += "\r\n\r\n";
         out += "[把上述Code以十六进制的形式保存到一个新的文件中,即可在DOS下执行.]\r\n";
         out += "[PE(\"DOS STUB\")文件 = DOS_Header(第5个字节变为01) + DOS_STUB(有效部分即可).]\r\n";
     }
     out += kShortRule;
     out += kRule;
+}
+
+}  // namespace
+
+void ReportDosStub(const ImageFile& file, std::string& out) { ReportDosStub(file, TextBuffer{out}); }
+
+void ReportDosStub(const ImageFile& file, std::string& out, TextSink& sink) {
+    ReportDosStub(file, TextBuffer{out, &sink});
 }
 
 }  // namespace vantle

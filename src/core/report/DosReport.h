@@ -7,6 +7,7 @@
 
 #include "core/image/ImageFile.h"
 #include "core/report/HeaderFields.h"
+#include "core/report/TextSink.h"
 
 namespace vantle {
 
@@ -40,5 +41,8 @@ void AppendDosRunnableListing(const ImageFile& file, uint64_t length, std::strin
 void ReportDosRegions(const ImageFile& file, std::string& out);
 void ReportDosHeader(const ImageFile& file, std::string& out);
 void ReportDosStub(const ImageFile& file, std::string& out);
+// The same text handed to `sink` block by block on the way (see TextBuffer); what is not yet
+// handed on is left in `out`.
+void ReportDosStub(const ImageFile& file, std::string& out, TextSink& sink);
 
 }  // namespace vantle

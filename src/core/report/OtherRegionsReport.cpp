@@ -31,55 +31,62 @@ constexpr size_t Length(std::string_view text) { return text.size(); }
 // Longest region line: both offsets and an eight-digit length.
 constexpr size_t kMaxRegionLine =
     Length(kRegionLead) + 8 + Length(kRegionMiddle) + 8 + Length(kRegionLength) + 8 + Length(kRegionEnd);
-// Longest entry: a name of 8 bytes (at most 3 UTF-8 bytes each), a five-digit number, the
-// region line and the short rule.
-constexpr size_t kMaxEntry = Length(kNameLead) + 8 * 3 + Length(kNameEnd) + Length(kNumberLead) + 5 +
+// Longest entry: a name of 8 bytes (at most 3 UTF-8 bytes each), a number (five digits for the
+// most sections a table holds, ten for any 32-bit value), the region line and the short rule.
+constexpr size_t kMaxEntry = Length(kNameLead) + 8 * 3 + Length(kNameEnd) + Length(kNumberLead) + 10 +
                              Length(kNumberEnd) + kMaxRegionLine + Length(kShortRule);
 
-// "名称:"%s",第[%d]个段(块表|区段|节表):\r\n" with the name bytes up to the first zero, at most
-// eight, and the one-based number.
-void AppendEntryHeading(std::string& out, const SectionEntry& entry, size_t number) {
+using Line = hextext::Piece<kMaxEntry>;
+
+void PutRegionLine(Line& line, uint32_t first, uint32_t last, uint32_t length) {
+    line.Put(kRegionLead);
+    line.PutHex(first, 8, hextext::kLower);
+    line.Put(kRegionMiddle);
+    line.PutHex(last, 8, hextext::kLower);
+    line.Put(kRegionLength);
+    line.PutHex(length, hextext::kLower);
+    line.Put(kRegionEnd);
+}
+
+// One section's entry: "名称:"%s",第[%d]个段(块表|区段|节表):\r\n" with the name bytes up to the
+// first zero, at most eight, and the one-based number; then the region line and a short rule.
+void AppendEntry(std::string& out, const SectionEntry& entry, size_t number, uint32_t first, uint32_t last,
+                 uint32_t length) {
     const uint8_t* name = entry.Name();
-    size_t length = 0;
-    bool ascii = true;
-    while (length < 8 && name[length] != 0) {
-        if (name[length] >= 0x80) ascii = false;
-        ++length;
+    size_t nameLength = 0;
+    bool printable = true;
+    while (nameLength < 8 && name[nameLength] != 0) {
+        if (name[nameLength] < 0x20 || name[nameLength] >= 0x7F) printable = false;
+        ++nameLength;
     }
-    std::string_view raw(reinterpret_cast<const char*>(name), length);
-    out += kNameLead;
-    if (ascii) out += raw;  // ASCII reads the same in both encodings
-    else out += GbkToUtf8(raw);
-    out += kNameEnd;
-    out += kNumberLead;
-    hextext::AppendDecimal(out, static_cast<uint32_t>(number));
-    out += kNumberEnd;
+    std::string_view raw(reinterpret_cast<const char*>(name), nameLength);
+    Line line;
+    line.Put(kNameLead);
+    if (printable) line.Put(raw);  // reads the same in both encodings
+    else line.Advance(GbkToUtf8At(raw, line.Cursor()));
+    line.Put(kNameEnd);
+    line.Put(kNumberLead);
+    line.PutDecimal(static_cast<uint32_t>(number));
+    line.Put(kNumberEnd);
+    PutRegionLine(line, first, last, length);
+    line.Put(kShortRule);
+    line.AppendTo(out);
 }
 
 }  // namespace
 
 void AppendRegionLine(std::string& out, uint32_t first, uint32_t last, uint32_t length) {
-    char line[kMaxRegionLine];
-    char* p = line;
-    auto put = [&p](std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-    };
-    put(kRegionLead);
-    hextext::WriteHex(p, first, 8, hextext::kLower);
-    p += 8;
-    put(kRegionMiddle);
-    hextext::WriteHex(p, last, 8, hextext::kLower);
-    p += 8;
-    put(kRegionLength);
-    out.append(line, static_cast<size_t>(p - line));
-    hextext::AppendHex(out, length, hextext::kLower);
-    out += kRegionEnd;
+    Line line;
+    PutRegionLine(line, first, last, length);
+    line.AppendTo(out);
 }
 
-void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out) {
+namespace {
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, TextBuffer buffer) {
+    std::string& out = buffer.text;
     const auto& entries = sections.Records();
-    out.reserve(out.size() + OtherRegionsReportSizeBound(entries.size()));
+    if (buffer.sink == nullptr) out.reserve(out.size() + OtherRegionsReportSizeBound(entries.size()));
 
     // Offsets and lengths are 32-bit with wrap-around; the comparisons with the end of the file
     // use its true size.
@@ -108,9 +115,8 @@ void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std:
     for (size_t i = 0; i + 1 < entries.size(); ++i) {
         uint32_t from = entries[i].PointerToRawData();
         uint32_t to = entries[i + 1].PointerToRawData();
-        AppendEntryHeading(out, entries[i], i + 1);
-        AppendRegionLine(out, from, to - 1, to - from);
-        out += kShortRule;
+        AppendEntry(out, entries[i], i + 1, from, to - 1, to - from);
+        buffer.PassOnWhenFull();
     }
 
     // The last section runs to the end of its aligned raw data, but not past the file's end.
@@ -120,9 +126,7 @@ void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std:
         uint32_t from = lastEntry.PointerToRawData();
         uint32_t sectionEnd = from + AlignUp(lastEntry.SizeOfRawData(), false, file);
         if (sectionEnd > trueSize) sectionEnd = fileSize;
-        AppendEntryHeading(out, lastEntry, entries.size());
-        AppendRegionLine(out, from, sectionEnd - 1, sectionEnd - from);
-        out += kShortRule;
+        AppendEntry(out, lastEntry, entries.size(), from, sectionEnd - 1, sectionEnd - from);
         dataEnd = sectionEnd;
     }
 
@@ -134,6 +138,16 @@ void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std:
     out += kBanner;
     out += kClosing;
     out += kBannerNoEol;
+}
+
+}  // namespace
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out) {
+    ReportOtherRegions(file, sections, TextBuffer{out});
+}
+
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out, TextSink& sink) {
+    ReportOtherRegions(file, sections, TextBuffer{out, &sink});
 }
 
 size_t OtherRegionsReportSizeBound(size_t count) {

@@ -8,12 +8,16 @@
 
 #include "core/image/ImageFile.h"
 #include "core/image/SectionList.h"
+#include "core/report/TextSink.h"
 
 namespace vantle {
 
 // Works from what the section header report left: the listed sections and the table's end.
 // Only the file's size and FileAlignment are read; the data themselves never are.
 void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out);
+// The same text handed to `sink` block by block on the way (see TextBuffer); what is not yet
+// handed on is left in `out`.
+void ReportOtherRegions(const ImageFile& file, const SectionList& sections, std::string& out, TextSink& sink);
 
 // "[地址(RAW)范围:0x%08x - 0x%08x] [长度:%xh]\r\n": a region's first and last offset and its
 // length, written without printf since there is one per section.

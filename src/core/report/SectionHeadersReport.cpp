@@ -1,6 +1,7 @@
 #include "core/report/SectionHeadersReport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,58 @@ constexpr char kOutOfOrder[] = "*IMAGE_SECTION_HEADER(块表|区段|节表)结�
 constexpr size_t kNameColumnWidth = 12;
 // A name of 8 bytes decodes to at most 8 characters of 3 UTF-8 bytes each.
 constexpr size_t kMaxNameUtf8 = 8 * 3;
+
+// A header's block is put together on the stack and appended in one go; the template checks
+// that its longest block fits.
+constexpr size_t kBlockCapacity = 2048;
+using Block = hextext::Piece<kBlockCapacity>;
+
+// The text one group of four bits contributes, for the group's bits in place (`bits`, already
+// masked); `group` counts from 0 for the lowest four bits.
+void AppendCharacteristicsGroup(std::string& out, int group, uint32_t bits) {
+    if (bits == 0) return;
+    const uint32_t mask = 0xFu << (4 * group);
+    if (mask == kSectionAlignMask) {
+        // The alignment field: its value in place.
+        char digits[8];
+        hextext::WriteHex(digits, bits, 8, hextext::kUpper);
+        out.append(digits, 8);
+        out += "h ";
+        return;
+    }
+    // A set bit without a name empties the group's text; the zeros in front make the group's
+    // first value eight digits wide.
+    if ((bits & ~kNamedSectionBits) == 0) {
+        out.append(static_cast<size_t>(7 - group), '0');
+        bool first = true;
+        for (int b = 0; b < 4; ++b) {
+            uint32_t bit = 1u << (4 * group + b);
+            if ((bits & bit) == 0) continue;
+            if (!first) out += ' ';
+            first = false;
+            hextext::AppendHex(out, bit, hextext::kUpper);
+            out += 'h';
+        }
+    }
+    // The lowest group gets no blank, and only its value 8 has a text.
+    if (group > 0) out += ' ';
+}
+
+// The text of every group for every value of its four bits, made once: a section table may
+// hold 65535 headers.
+struct CharacteristicsGroupTexts {
+    std::string text[8][16];
+    CharacteristicsGroupTexts() {
+        for (int group = 0; group < 8; ++group)
+            for (uint32_t value = 0; value < 16; ++value)
+                AppendCharacteristicsGroup(text[group][value], group, value << (4 * group));
+    }
+};
+
+const CharacteristicsGroupTexts& GroupTexts() {
+    static const CharacteristicsGroupTexts texts;
+    return texts;
+}
 
 // The nine field lines after the name: the text up to the address digits, the field's place in
 // the header, its width in bytes, and the text after its value.
@@ -91,9 +144,16 @@ BlockTemplate MakeBlockTemplate() {
     t.end = kCharacteristicsEnd;
     t.end += kShortRule;
 
-    size_t longestDecomposition = DescribeSectionCharacteristics(kNamedSectionBits | kSectionAlignMask).size();
+    // The longest text of each group, together.
+    size_t longestDecomposition = 0;
+    for (const auto& group : GroupTexts().text) {
+        size_t longest = 0;
+        for (const std::string& text : group) longest = std::max(longest, text.size());
+        longestDecomposition += longest;
+    }
     t.maxBlockSize = t.head.size() + kMaxNameUtf8 + kNameColumnWidth + t.body.size() + longestDecomposition +
                      t.end.size();
+    if (t.maxBlockSize > kBlockCapacity) std::abort();  // the texts above outgrew the block buffer
     return t;
 }
 
@@ -102,21 +162,54 @@ const BlockTemplate& Template() {
     return t;
 }
 
-bool IsAscii(std::string_view bytes) {
+bool IsPrintableAscii(std::string_view bytes) {
     for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
     return true;
 }
 
 // The name as FormatSectionName gives it, then "]" and the blanks of the column.
-void AppendNameColumn(std::string& out, const uint8_t* nameBytes) {
+void PutNameColumn(Block& block, const uint8_t* nameBytes) {
     std::string raw = SectionNameBytes(nameBytes);
-    if (IsAscii(raw)) out += raw;  // ASCII reads the same in both encodings
-    else out += GbkToUtf8(raw);
-    out += ']';
-    size_t used = raw.size() + 1;
-    if (used < kNameColumnWidth) out.append(kNameColumnWidth - used, ' ');
+    if (IsPrintableAscii(raw)) block.Put(raw);  // reads the same in both encodings
+    else block.Advance(GbkToUtf8At(raw, block.Cursor()));
+    block.Put(']');
+    for (size_t used = raw.size() + 1; used < kNameColumnWidth; ++used) block.Put(' ');
 }
+
+// The headers of the table one after another, read a few dozen kilobytes at a time into one
+// buffer; headers past the end of the file are all zeros.
+class HeaderReader {
+public:
+    HeaderReader(const ImageFile& file, uint64_t start, size_t count)
+        : file_(file), next_(start), left_(count),
+          buffer_(std::min(count, kHeadersPerRead) * size_t{kSectionHeaderSize}) {}
+
+    const uint8_t* Next() {
+        if (at_ == held_) Refill();
+        return buffer_.data() + size_t{kSectionHeaderSize} * at_++;
+    }
+
+private:
+    static constexpr size_t kHeadersPerRead = 1024;
+
+    void Refill() {
+        held_ = std::min(left_, kHeadersPerRead);
+        const size_t bytes = held_ * kSectionHeaderSize;
+        const size_t got = file_.ReadAt(next_, buffer_.data(), bytes);
+        std::memset(buffer_.data() + got, 0, bytes - got);
+        next_ += bytes;
+        left_ -= held_;
+        at_ = 0;
+    }
+
+    const ImageFile& file_;
+    uint64_t next_;
+    size_t left_;
+    std::vector<uint8_t> buffer_;
+    size_t held_ = 0;
+    size_t at_ = 0;
+};
 
 SectionEntry EntryFromBytes(const uint8_t* bytes) {
     SectionEntry entry;
@@ -154,24 +247,27 @@ size_t ListableSectionCount(const ImageFile& file) {
     return static_cast<size_t>(std::min(count, held + 2));
 }
 
-void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out) {
+namespace {
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, TextBuffer buffer) {
+    std::string& out = buffer.text;
     uint32_t start = GetSectionTableOffset(file);
     // Headers beyond this many are never reached (see ListableSectionCount), so neither the
     // table read nor the text is sized by a count the file cannot back.
     const size_t count = ListableSectionCount(file);
-    out.reserve(out.size() + SectionHeadersReportSizeBound(count));
+    if (buffer.sink == nullptr) out.reserve(out.size() + SectionHeadersReportSizeBound(count));
 
     out += kRule;
     out += "IMAGE_SECTION_HEADER (块表|区段|节表)结构如下：\r\n\r\n";
-    // The whole table in one read; headers past the end of the file are all zeros.
-    std::vector<uint8_t> table = file.ReadZeroFilled(start, size_t{kSectionHeaderSize} * count);
+    // The table, read a piece at a time; headers past the end of the file are all zeros.
+    HeaderReader table(file, start, count);
     sections.SetSectionTableValid(true);
     out += kShortRule;
 
     sections.Reserve(count);
     uint32_t previousAddress = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* bytes = table.data() + size_t{kSectionHeaderSize} * i;
+        const uint8_t* bytes = table.Next();
         SectionEntry header = EntryFromBytes(bytes);
         AppendSectionHeaderBlock(out, start + kSectionHeaderSize * i, header);
         sections.AddSection(bytes);
@@ -182,19 +278,30 @@ void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::str
             break;
         }
         previousAddress = header.VirtualAddress();
+        buffer.PassOnWhenFull();
     }
     out += FixedTail();
+}
+
+}  // namespace
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out) {
+    ReportSectionHeaders(file, sections, TextBuffer{out});
+}
+
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out, TextSink& sink) {
+    ReportSectionHeaders(file, sections, TextBuffer{out, &sink});
 }
 
 void CollectSectionHeaders(const ImageFile& file, SectionList& sections) {
     sections.SetSectionTableEnd(GetSectionTableOffset(file) + kSectionHeaderSize * GetNumberOfSections(file));
     const size_t count = ListableSectionCount(file);
-    std::vector<uint8_t> table = file.ReadZeroFilled(GetSectionTableOffset(file), size_t{kSectionHeaderSize} * count);
+    HeaderReader table(file, GetSectionTableOffset(file), count);
     sections.SetSectionTableValid(true);
     sections.Reserve(count);
     uint32_t previousAddress = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* bytes = table.data() + size_t{kSectionHeaderSize} * i;
+        const uint8_t* bytes = table.Next();
         SectionEntry header = EntryFromBytes(bytes);
         sections.AddSection(bytes);
         if (IsOutOfOrder(i, previousAddress, header)) {
@@ -206,35 +313,11 @@ void CollectSectionHeaders(const ImageFile& file, SectionList& sections) {
 }
 
 void AppendSectionCharacteristics(std::string& out, uint32_t characteristics) {
+    const CharacteristicsGroupTexts& texts = GroupTexts();
     // Eight groups of four bits, the highest first.
     for (int group = 7; group >= 0; --group) {
-        uint32_t mask = 0xFu << (4 * group);
-        uint32_t bits = characteristics & mask;
-        if (bits == 0) continue;
-        if (mask == kSectionAlignMask) {
-            // The alignment field: its value in place.
-            char digits[8];
-            hextext::WriteHex(digits, bits, 8, hextext::kUpper);
-            out.append(digits, 8);
-            out += "h ";
-            continue;
-        }
-        // A set bit without a name empties the group's text; the zeros in front make the
-        // group's first value eight digits wide.
-        if ((bits & ~kNamedSectionBits) == 0) {
-            out.append(static_cast<size_t>(7 - group), '0');
-            bool first = true;
-            for (int b = 0; b < 4; ++b) {
-                uint32_t bit = 1u << (4 * group + b);
-                if ((bits & bit) == 0) continue;
-                if (!first) out += ' ';
-                first = false;
-                hextext::AppendHex(out, bit, hextext::kUpper);
-                out += 'h';
-            }
-        }
-        // The lowest group gets no blank, and only its value 8 has a text.
-        if (group > 0) out += ' ';
+        const uint32_t value = (characteristics >> (4 * group)) & 0xF;
+        if (value != 0) out += texts.text[group][value];
     }
 }
 
@@ -271,15 +354,15 @@ std::string CommonSectionsTable() {
 
 void AppendSectionHeaderBlock(std::string& out, uint32_t fileOffset, const SectionEntry& header) {
     const BlockTemplate& t = Template();
-    size_t at = out.size();
-    out += t.head;
-    hextext::WriteHex(out.data() + at + t.headAddressAt, fileOffset, 8, hextext::kLower);
+    Block block;
+    char* const head = block.Cursor();
+    block.Put(t.head);
+    hextext::WriteHex(head + t.headAddressAt, fileOffset, 8, hextext::kLower);
 
-    AppendNameColumn(out, header.Name());
+    PutNameColumn(block, header.Name());
 
-    at = out.size();
-    out += t.body;
-    char* body = out.data() + at;
+    char* const body = block.Cursor();
+    block.Put(t.body);
     for (const BlockTemplate::Slot& slot : t.slots) {
         hextext::WriteHex(body + slot.addressAt, fileOffset + slot.fieldOffset, 8, hextext::kLower);
         if (slot.width == 4)
@@ -288,8 +371,14 @@ void AppendSectionHeaderBlock(std::string& out, uint32_t fileOffset, const Secti
             hextext::WriteHex(body + slot.valueAt, header.Field16(slot.fieldOffset), 4, hextext::kUpper);
     }
 
-    AppendSectionCharacteristics(out, header.Characteristics());
-    out += t.end;
+    const CharacteristicsGroupTexts& groups = GroupTexts();
+    const uint32_t characteristics = header.Characteristics();
+    for (int group = 7; group >= 0; --group) {
+        const uint32_t value = (characteristics >> (4 * group)) & 0xF;
+        if (value != 0) block.Put(groups.text[group][value]);
+    }
+    block.Put(t.end);
+    block.AppendTo(out);
 }
 
 void AppendSectionHeaderBlockPrintf(std::string& out, uint32_t fileOffset, const SectionEntry& header) {

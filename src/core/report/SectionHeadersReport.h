@@ -10,6 +10,7 @@
 #include "core/image/ImageFile.h"
 #include "core/image/SectionList.h"
 #include "core/report/SectionFlags.h"
+#include "core/report/TextSink.h"
 
 namespace vantle {
 
@@ -18,6 +19,9 @@ void ReportSectionTableRegion(const ImageFile& file, SectionList& sections, std:
 // Every header, added to `sections` (which the caller has emptied); stops at the first header
 // out of order and marks the table invalid.
 void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out);
+// The same text handed to `sink` block by block on the way (see TextBuffer); what is not yet
+// handed on is left in `out`.
+void ReportSectionHeaders(const ImageFile& file, SectionList& sections, std::string& out, TextSink& sink);
 // What the two above do to `sections` (table end, headers, validity), without the text.
 void CollectSectionHeaders(const ImageFile& file, SectionList& sections);
 

@@ -34,6 +34,27 @@ std::string BuildStructureReport(const ImageFile* file, SectionList& sections) {
     return text;
 }
 
+void WriteStructureReport(const ImageFile* file, SectionList& sections, TextSink& sink) {
+    sections.SetSectionTableValid(true);
+    sections.RemoveAllSections();
+    if (file == nullptr || !IsPeFile(*file)) return;
+    // One block and the longest piece that is appended whole after it (a section header's
+    // block), so the buffer is allocated once.
+    std::string text;
+    text.reserve(TextBuffer::kBlock + 8 * 1024);
+    ReportDosRegions(*file, text);
+    ReportDosHeader(*file, text);
+    ReportDosStub(*file, text, sink);
+    ReportNtHeadersRegions(*file, text);
+    ReportSignature(*file, text);
+    ReportFileHeader(*file, text);
+    ReportOptionalHeader(*file, text);
+    ReportSectionTableRegion(*file, sections, text);
+    ReportSectionHeaders(*file, sections, text, sink);
+    ReportOtherRegions(*file, sections, text, sink);
+    sink.Write(text);
+}
+
 void CollectSectionList(const ImageFile* file, SectionList& sections) {
     sections.SetSectionTableValid(true);
     sections.RemoveAllSections();

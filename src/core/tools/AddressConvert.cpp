@@ -1,5 +1,6 @@
 #include "core/tools/AddressConvert.h"
 
+#include "core/image/HexNumber.h"
 #include "core/image/ImageReader.h"
 #include "core/image/TextFormat.h"
 #include "core/image/ValueFormat.h"
@@ -14,15 +15,6 @@ std::string Hex8(uint32_t value) { return Format("%08X", value); }
 
 // The address in "%08X", or "超出范围" for the out-of-image sentinel.
 std::string AddressText(uint32_t value) { return value == kOutOfImage ? kOutOfRange : Hex8(value); }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The eight bytes at `raw`, or "超出范围" when the file holds no byte there.
 std::string DataText(const ImageFile& file, uint32_t raw) {
@@ -48,20 +40,11 @@ const char kAddressFormulaText[] =
     "该地址所在节的虚拟偏移(Virtual Offset).";
 
 uint32_t ReadAddressText(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    // "0x" counts as a prefix only when a digit follows; otherwise the '0' is the number.
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        HexDigit(text[i + 2]) >= 0)
-        i += 2;
-    uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0) break;
-        value = value * 16 + static_cast<uint64_t>(digit);
-        if (value > kOutOfImage) value = uint64_t{kOutOfImage} + 1;  // saturated; digits go on
-    }
-    return value > kOutOfImage ? kOutOfImage : static_cast<uint32_t>(value);
+    // The field takes no sign: a '+' or '-' is a character that is not a digit.
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first != std::string_view::npos && (text[first] == '+' || text[first] == '-')) return 0;
+    const HexNumber number = ScanHexNumber(text);
+    return number.magnitude >= HexNumber::kTooLarge ? kOutOfImage : static_cast<uint32_t>(number.magnitude);
 }
 
 void LoadReference(const ImageFile* file, AddressFields& fields) {

@@ -13,6 +13,9 @@
 #include "gui/tools/CAddressConverterDlg.h"
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
+#include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CImportTableDlg.h"
+#include "gui/viewers/CSectionTableDlg.h"
 
 namespace vantle {
 
@@ -36,6 +39,9 @@ ToolWindowFactory BuiltInToolWindow(DialogKind kind) {
         case DialogKind::OptionalHeader: return EditorWindow<COptionalHeaderDlg>();
         case DialogKind::DataDirectory: return EditorWindow<CDataDirectoryDlg>();
         case DialogKind::DebugDirectory: return EditorWindow<CDebugDirectoryDlg>();
+        case DialogKind::SectionTable: return SectionTableWindow();
+        case DialogKind::ImportTable: return ImportTableWindow();
+        case DialogKind::BoundImport: return BoundImportWindow();
         case DialogKind::Find: return {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}};
         default: return {};
     }
