@@ -1,6 +1,6 @@
 # Vantle: the README's commands.
 #   make run [FILE=path]   build and start the desktop program (on FILE when given)
-#   make test              build everything and run every test
+#   make test              build everything and run every test (and again under the sanitizers)
 #   make deps              install the missing Debian packages
 #   make bench             build and run the benchmarks
 #   make fuzz              build the fuzz targets with clang and run each for FUZZ_SECONDS
@@ -14,6 +14,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 ASAN     ?= $(BUILD)-asan
+TSAN     ?= $(BUILD)-tsan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 RELEASE  ?= $(BUILD)-release
@@ -23,8 +24,8 @@ PREFIX   ?= /usr/local
 # Our own builds treat every warning as an error (a plain CMake configure does not).
 WERROR   := -DVANTLE_WERROR=ON
 
-.PHONY: all deps configure build run test test-asan test-release bench fuzz fuzz-merge screenshots \
-        install package clean
+.PHONY: all deps configure build run test test-asan test-tsan test-release bench fuzz fuzz-merge \
+        screenshots install package clean
 
 all: build
 
@@ -49,6 +50,7 @@ endif
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-release
 
 # The core and CLI suites again under AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -61,6 +63,17 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+# The desktop program's tests again under ThreadSanitizer, offscreen: the find dialog's worker is
+# the program's one other thread. Only the GUI test program is built; any report fails the run.
+# scripts/tsan.supp says what is suppressed and why.
+test-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=thread -DVANTLE_WERROR=OFF \
+	      -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(TSAN) --target vantle_gui_tests -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(TSAN)/tests/vantle_gui_tests
 
 # A packager's build: the core and the CLI in the Release configuration (-O3), where the
 # optimizer finds warnings that the other builds do not; warnings are errors here, so a plain
@@ -91,7 +104,7 @@ fuzz: deps
 	      -DVANTLE_FUZZ=ON -DVANTLE_SANITIZE=address,undefined -DVANTLE_BUILD_GUI=OFF $(WERROR) \
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/findings
+	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
@@ -102,13 +115,19 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/EditorsFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/editors- fuzz/corpus/editors fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/ViewersFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/viewers- fuzz/corpus/viewers fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/AddressFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/address- fuzz/corpus/address fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 
 # Folds the working corpora into the small committed one that seeds every run and feeds the
 # corpus benchmark (run after `make fuzz`).
 fuzz-merge:
 	mkdir -p fuzz/min-corpus
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -merge=1 fuzz/min-corpus fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors \
-	  fuzz/corpus/seeds fuzz/regressions
+	  fuzz/corpus/viewers fuzz/corpus/seeds fuzz/regressions
 
 screenshots: build
 	cmake --build $(BUILD) --target vantle_screenshots
@@ -116,4 +135,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots --scaled docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ_BUILD) $(RELEASE) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) $(RELEASE) $(PACKAGE_BUILD)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
 using vantle::test::PeBuilder;
@@ -78,5 +79,21 @@ int main(int argc, char** argv) {
           WithSections(PeBuilder::Pe32()).SetSectionHeader(1, {".bad", 0x10, 0x800, 0x10, 0x2000, 0}).Bytes());
     Write(dir, "pe32-zero-align", WithSections(PeBuilder::Pe32()).FileAlignment(0).SectionAlignment(0).Bytes());
     Write(dir, "pe32-cut", WithSections(PeBuilder::Pe32()).Truncated(0x1A0));
+    for (bool is64 : {false, true}) {
+        // Imports by name and ordinal, a DLL without a lookup table, a bound address table, and a
+        // bound import table with a forwarder.
+        PeBuilder pe = is64 ? PeBuilder::Pe64() : PeBuilder::Pe32();
+        pe.AddSection({".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020});
+        std::vector<vantle::test::ImportedDll> dlls = {
+            {"KERNEL32.dll", {{"GetProcAddress", 0x1A2}, {"", 0, 0x10}}, 0xFFFFFFFF},
+            {"USER32.dll", {{"MessageBoxA", 0x1BD}}},
+        };
+        dlls[0].boundAddresses = {0x7C801D7B, 0x7C80AE40};
+        dlls[1].withOriginalFirstThunk = false;
+        vantle::test::AddImportSection(pe, dlls, 0x2000, 0x600);
+        vantle::test::AddBoundImports(pe, {{"KERNEL32.dll", 0x48025287, {{"NTDLL.DLL", 0x4802A12C}}}, {"USER32.dll", 1, {}}},
+                                      0x300);
+        Write(dir, is64 ? "pe64-imports" : "pe32-imports", pe.Bytes());
+    }
     return 0;
 }

@@ -4,17 +4,30 @@
 // a synthetic text of that order in the structure page of a real main window (offscreen), open a
 // 65535-section image the way File > Open does, search the text for a frequent word, and select
 // and copy the whole report of that image as Ctrl+A, Ctrl+C do.
+//
+// The find dialog's benchmarks press its button as the user does and run the event loop until
+// the search has ended, while a 1 ms heartbeat timer records the longest time the loop went
+// without turning: how long the window stopped answering. They also measure how soon a cancel
+// is visible (red gone, dialog closed) while a long search runs.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QPlainTextEdit>
-
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/image/TextFormat.h"
@@ -25,6 +38,8 @@
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/StructurePage.h"
 #include "gui/platform/TextView.h"
+#include "gui/tools/CFindDlg.h"
+#include "gui/tools/FindThread.h"
 #include "support/PeBuilder.h"
 
 namespace {
@@ -123,6 +138,131 @@ void FindInSyntheticReport(benchmark::State& state) {
     state.counters["hits"] = kSections;
 }
 BENCHMARK(FindInSyntheticReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Runs the event loop until `done` holds (checked every millisecond). Returns the time taken, and
+// in `longestStall` the longest time between two turns of the heartbeat, both in milliseconds.
+double RunUntil(const std::function<bool()>& done, double& longestStall) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done()) loop.quit();
+    });
+    heartbeat.start();
+    if (!done()) loop.exec();
+    longestStall = static_cast<double>(longest) / 1e6;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The report of the 65535-section image, shown in the structure page.
+void ShowHugeReport() {
+    static const test::TempFile file(HugeImage(), "huge.exe");
+    if (Shell().CurrentFilePath == file.Path()) return;
+    Shell().CurrentFilePath = file.Path();
+    Shell().TheStructurePage->BuildStructureReport();
+    QApplication::processEvents();
+}
+
+CFindDlg* OpenFindDialog() {
+    Frame()->Action(32786)->trigger();
+    return qobject_cast<CFindDlg*>(Frame()->Slot(DialogKind::Find).dialog.data());
+}
+
+void CloseFindDialog(CFindDlg* dialog) {
+    dialog->reject();
+    Frame()->Finder().Stop();
+    QApplication::processEvents();
+}
+
+// The heartbeat alone for one second with the huge report shown and nothing else to do: the
+// longest stall that the machine's load alone causes, to read the stalls below against.
+void EventLoopIdle(benchmark::State& state) {
+    ShowHugeReport();
+    double stall = 0;
+    for (auto _ : state) {
+        QElapsedTimer waited;
+        waited.start();
+        state.SetIterationTime(RunUntil([&waited] { return waited.elapsed() >= 1000; }, stall) / 1e3);
+    }
+    state.counters["longest_stall_ms"] = stall;
+}
+BENCHMARK(EventLoopIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Find on the real report of the 65535-section image: "VirtualSize" occurs once per section
+// (65,535 hits), "  [" about a million times. Timed from the press of the button until every hit
+// is red, the first selected and the controls are back.
+void FindDialogOnHugeReport(benchmark::State& state, const char* pattern) {
+    ShowHugeReport();
+    double stall = 0;
+    double longestStall = 0;
+    double pressMs = 0;
+    for (auto _ : state) {
+        CFindDlg* dialog = OpenFindDialog();
+        dialog->findChild<QLineEdit*>(QStringLiteral("id1089"))->setText(QString::fromUtf8(pattern));
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("id1"));
+        QElapsedTimer press;
+        press.start();
+        button->click();
+        const double pressed = static_cast<double>(press.nsecsElapsed()) / 1e6;
+        const double ms = pressed + RunUntil([button] { return button->isEnabled(); }, stall);
+        state.SetIterationTime(ms / 1e3);
+        pressMs = std::max(pressMs, pressed);
+        longestStall = std::max({longestStall, stall, pressed});
+        state.counters["hits"] = Shell().TheStructurePage->HitCount();
+        state.PauseTiming();
+        CloseFindDialog(dialog);
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["press_ms"] = pressMs;
+}
+BENCHMARK_CAPTURE(FindDialogOnHugeReport, VirtualSize, "VirtualSize")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(FindDialogOnHugeReport, BlanksAndBracket, "  [")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Cancel 30 ms into the search for "  [": timed from the press of "取消(&C)" until the dialog
+// is gone, nothing is red and the count pane is back to its first text. `worker_end_ms` is how
+// long the search went on after the press before its thread ended.
+void CancelDuringFind(benchmark::State& state) {
+    ShowHugeReport();
+    TextView* view = Shell().TheStructurePage->TextControl();
+    double workerEnd = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        CFindDlg* dialog = OpenFindDialog();
+        dialog->findChild<QLineEdit*>(QStringLiteral("id1089"))->setText(QStringLiteral("  ["));
+        dialog->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        QElapsedTimer waited;
+        waited.start();
+        RunUntil([&waited] { return waited.elapsed() >= 30; }, stall);
+        if (!Shell().TheStructurePage->SearchRunning) state.SkipWithError("the search ended before the cancel");
+        QPointer<CFindDlg> gone = dialog;
+        QElapsedTimer clock;
+        clock.start();
+        dialog->findChild<QPushButton*>(QStringLiteral("id2"))->click();
+        // Closed is what the user sees: the window is gone from the screen (it is deleted later).
+        RunUntil([&] { return (gone.isNull() || !gone->isVisible()) && view->ColoredRangeCount() == 0 &&
+                              Frame()->FindCountText() == QStringLiteral("查找: [统计]"); },
+                 stall);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        Frame()->Finder().Stop();
+        workerEnd = std::max(workerEnd, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["worker_end_ms"] = workerEnd;
+}
+BENCHMARK(CancelDuringFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Resident memory of the process in MB.
 double ResidentMegabytes() {

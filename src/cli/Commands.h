@@ -20,4 +20,12 @@ int RunDataDirectories(const std::vector<std::string>& words, TextOutput& out);
 int RunDebugDirectory(const std::vector<std::string>& words, TextOutput& out);
 int RunTimeStamp(const std::vector<std::string>& words, TextOutput& out);
 
+// ViewerCommands.cpp
+int RunSections(const std::vector<std::string>& words, TextOutput& out);
+int RunImports(const std::vector<std::string>& words, TextOutput& out);
+int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
+
+// ToolCommands.cpp
+int RunAddress(const std::vector<std::string>& words, TextOutput& out);
+
 }  // namespace vantle::cli

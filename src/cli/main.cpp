@@ -45,6 +45,20 @@ constexpr Command kCommands[] = {
      "the time stamp converter: a time stamp (up to 8 hexadecimal digits) to local calendar\n"
      "time, or local calendar time to a time stamp (TZ applies)",
      vantle::cli::RunTimeStamp},
+    {"sections", "sections FILE",
+     "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections},
+    {"imports", "imports FILE [--descriptor N [--original-first-thunk | --first-thunk]]",
+     "the import descriptors; with --descriptor, the thunk entries of descriptor row N\n"
+     "(from 0) in the array the viewer shows after its load, or the one chosen",
+     vantle::cli::RunImports},
+    {"bound-imports", "bound-imports FILE [--descriptor N]",
+     "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
+     vantle::cli::RunBoundImports},
+    {"address", "address FILE (--va | --rva | --raw) HEX",
+     "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
+     "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
+     "there, the image base and both alignments",
+     vantle::cli::RunAddress},
 };
 
 std::string UsageText() {

@@ -5,6 +5,8 @@
 
 #include "core/image/Gbk.h"
 #include "core/tools/HitSearch.h"
+#include "core/tools/HitStepping.h"
+#include "core/tools/TextPositions.h"
 
 namespace vantle {
 namespace {
@@ -78,6 +80,86 @@ TEST(HitSearchTest, StopsWhenTheCallerSaysSo) {
     });
     EXPECT_EQ(found, 2u);
     EXPECT_EQ(seen, (std::vector<Hit>{{0, 2}, {3, 5}}));
+}
+
+TEST(HitSearchTest, LongTextsAreSearchedPieceByPiece) {
+    // Occurrences around multiples of 256 KiB, where one piece of the search ends and the next
+    // begins (ending right at the end of a piece, straddling it, starting right at it), with
+    // Chinese characters and line ends before them.
+    std::string text;
+    while (text.size() < 1100 * 1024) text += "区段 line\r\n";
+    constexpr size_t kKiB = 1024;
+    for (size_t at : {256 * kKiB - 3, 512 * kKiB - 6, 512 * kKiB, 768 * kKiB - 1, 1024 * kKiB - 5, 1024 * kKiB + 2})
+        text.replace(at, 6, "NeEdLe");
+    std::vector<Hit> expected;
+    const std::string lower = LowerAscii(text);
+    for (size_t p = lower.find("needle"); p != std::string::npos; p = lower.find("needle", p + 6)) {
+        const auto start = static_cast<int32_t>(WindowPosition(text, p));
+        expected.push_back({start, start + 6});
+    }
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(FindAllHits(text, "needle"), expected);
+
+    // Between pieces without an occurrence the search asks whether to go on.
+    int asked = 0;
+    const size_t found = FindHits(text, "absent", [](const Hit&) { return true; }, [&] { return ++asked < 2; });
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(found, 0u);
+}
+
+TEST(HitSearchTest, SteppingThroughHits) {
+    struct Case {
+        int32_t current;
+        bool forward;
+        int32_t count;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {FirstStepOrigin(true), true, 17, 0}, {FirstStepOrigin(false), false, 17, 0},
+        {0, true, 17, 1},                      {15, true, 17, 16},
+        {16, true, 17, 16},                    {16, false, 17, 15},
+        {0, false, 17, 0},                     {-1, true, 1, 0},
+        {0, true, 1, 0},                       {2147483646, true, 2147483647, 2147483646},
+        {5, true, 3, 5},                       {-1, false, 3, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepHit(c.current, c.forward, c.count), c.next) << c.current << " " << c.forward << " " << c.count;
+    EXPECT_EQ(FindCountText(0, 17), "查找: [1/17]");
+    EXPECT_EQ(FindCountText(16, 17), "查找: [17/17]");
+    EXPECT_EQ(FindCountText(5, 0), "查找: [0/0]");
+    EXPECT_EQ(FindCountText(2147483646, 2147483647), "查找: [2147483647/2147483647]");
+}
+
+TEST(HitSearchTest, MeasureLine) {
+    const std::string text = "ab\r\n区段\tz\n\r\r\nlast 行";
+    LineExtent line = MeasureLine(text, 0);
+    EXPECT_EQ(line.next, 4u);
+    EXPECT_TRUE(line.hasLineEnd);
+    EXPECT_EQ(line.positions, 3);  // a, b and the line end
+    EXPECT_EQ(line.columns, 2);
+    line = MeasureLine(text, 4);  // "区段\tz\n": a bare line feed ends the line too
+    EXPECT_EQ(line.next, 13u);
+    EXPECT_EQ(line.positions, 5);
+    EXPECT_EQ(line.columns, 6);
+    line = MeasureLine(text, 13);  // "\r\r\n": the first '\r' is a character
+    EXPECT_EQ(line.next, 16u);
+    EXPECT_EQ(line.positions, 2);
+    EXPECT_EQ(line.columns, 1);
+    line = MeasureLine(text, 16);
+    EXPECT_EQ(line.next, text.size());
+    EXPECT_FALSE(line.hasLineEnd);
+    EXPECT_EQ(line.positions, 6);
+    EXPECT_EQ(line.columns, 7);
+    // The lines' positions add up to the text's.
+    int64_t total = 0;
+    for (size_t start = 0;;) {
+        line = MeasureLine(text, start);
+        total += line.positions;
+        if (!line.hasLineEnd) break;
+        start = line.next;
+    }
+    EXPECT_EQ(total, WindowLength(text));
+    EXPECT_EQ(MeasureLine("", 0).positions, 0);
 }
 
 TEST(HitSearchTest, WindowLengthAndPosition) {

@@ -126,8 +126,9 @@ TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
     }
     for (int id : {32773, 32774, 32780})
         EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInConverter(id).create)) << id;
-    // The header editors and the time stamp converter are built.
-    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774"})
+    // The header editors, the table viewers, both converters and the find dialog are built.
+    for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32777",
+                           "id32781", "id32790", "id32780", "id32786"})
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;

@@ -18,37 +18,7 @@ std::string FormatHex64(uint64_t value) {
     return text;
 }
 
-std::string ReadNameAt(const ImageFile& file, uint32_t offset) {
-    static constexpr size_t kMaxName = 260;
-    std::string raw;
-    bool abnormal = false;
-    bool readFailed = false;
-    uint64_t next = offset;
-    for (;;) {
-        int b = file.ByteAt(next);
-        if (b < 0) {
-            readFailed = true;
-            break;
-        }
-        if (b == 0) break;
-        raw += static_cast<char>(b);
-        switch (b) {
-            case '\\': case '/': case ':': case '*': case '?':
-            case '"': case '<': case '>': case '|':
-                abnormal = true;
-                break;
-            default:
-                break;
-        }
-        if (raw.size() >= kMaxName) break;
-        // The offset is a 32-bit value: past 0xFFFFFFFF it wraps to 0.
-        next = static_cast<uint32_t>(next + 1);
-    }
-    std::string name = GbkToUtf8(raw);
-    if (readFailed) name += "(*读文件失败)";
-    if (abnormal) name += " (*文件名异常)";
-    return name;
-}
+std::string ReadNameAt(const ImageFile& file, uint32_t offset) { return ReadNameFrom(file, offset); }
 
 std::string SectionNameBytes(const uint8_t* nameBytes) {
     char buffer[9] = {};

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/image/Gbk.h"
 #include "core/image/ImageFile.h"
 
 namespace vantle {
@@ -18,6 +19,41 @@ inline std::string FormatHex64(uint32_t low, uint32_t high) {
 // ended before the terminating zero and " (*文件名异常)" when the name holds a character a
 // Windows file name may not contain.
 std::string ReadNameAt(const ImageFile& file, uint32_t offset);
+
+// ReadNameAt over any source of bytes that answers `int ByteAt(uint64_t offset) const` with the
+// byte or -1 where there is none (the file or a copy of parts of it).
+template <class ByteSource>
+std::string ReadNameFrom(const ByteSource& source, uint32_t offset) {
+    constexpr size_t kMaxName = 260;
+    std::string raw;
+    bool abnormal = false;
+    bool readFailed = false;
+    uint64_t next = offset;
+    for (;;) {
+        int b = source.ByteAt(next);
+        if (b < 0) {
+            readFailed = true;
+            break;
+        }
+        if (b == 0) break;
+        raw += static_cast<char>(b);
+        switch (b) {
+            case '\\': case '/': case ':': case '*': case '?':
+            case '"': case '<': case '>': case '|':
+                abnormal = true;
+                break;
+            default:
+                break;
+        }
+        if (raw.size() >= kMaxName) break;
+        // The offset is a 32-bit value: past 0xFFFFFFFF it wraps to 0.
+        next = static_cast<uint32_t>(next + 1);
+    }
+    std::string name = GbkToUtf8(raw);
+    if (readFailed) name += "(*读文件失败)";
+    if (abnormal) name += " (*文件名异常)";
+    return name;
+}
 
 // The 8-byte name of a section header as text: up to its first zero byte, the eighth byte shown
 // as '?' when it is neither zero nor printable ASCII.

@@ -21,20 +21,11 @@ struct LowerEqual {
     }
 };
 
-// Window positions taken by bytes [from, to) of `text`: every byte that starts a code point
-// counts one, less one for every "\r\n" whose '\n' lies in the range.
-int64_t PositionsBetween(std::string_view text, size_t from, size_t to) {
-    int64_t count = 0;
-    for (size_t i = from; i < to; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) ++count;
-        if (c == '\n' && i > 0 && text[i - 1] == '\r') --count;
-    }
-    return count;
-}
-
 // Positions beyond the signed 32-bit range cannot be recorded as hits.
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+
+// Bytes of text searched between two questions whether to go on.
+constexpr size_t kPieceSize = 256 * 1024;
 
 }  // namespace
 
@@ -44,13 +35,8 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
-int64_t WindowLength(std::string_view text) { return PositionsBetween(text, 0, text.size()); }
-
-int64_t WindowPosition(std::string_view text, size_t byteOffset) {
-    return PositionsBetween(text, 0, std::min(byteOffset, text.size()));
-}
-
-size_t FindHits(std::string_view text, std::string_view pattern, const std::function<bool(const Hit&)>& onHit) {
+size_t FindHits(std::string_view text, std::string_view pattern, const std::function<bool(const Hit&)>& onHit,
+                const std::function<bool()>& keepGoing) {
     if (pattern.empty() || pattern.size() > text.size()) return 0;
     const int64_t length = WindowLength(pattern);
     const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end(), LowerHash{}, LowerEqual{});
@@ -58,18 +44,30 @@ size_t FindHits(std::string_view text, std::string_view pattern, const std::func
     size_t found = 0;
     size_t counted = 0;     // bytes before this offset are accounted for in `position`
     int64_t position = 0;   // window position of byte `counted`
-    auto from = text.begin();
+    size_t from = 0;        // where the search goes on
     for (;;) {
-        auto [first, last] = searcher(from, text.end());
-        if (first == text.end()) break;
-        size_t at = static_cast<size_t>(first - text.begin());
+        // One piece: occurrences that start in the next kPieceSize bytes.
+        const size_t limit = text.size() - from > kPieceSize + pattern.size() ? from + kPieceSize + pattern.size() - 1
+                                                                              : text.size();
+        const auto pieceEnd = text.begin() + static_cast<std::ptrdiff_t>(limit);
+        auto [first, last] = searcher(text.begin() + static_cast<std::ptrdiff_t>(from), pieceEnd);
+        if (first == pieceEnd) {
+            if (limit == text.size()) break;
+            // An occurrence may straddle the end of the piece: the next piece starts early enough.
+            from = limit - (pattern.size() - 1);
+            position += PositionsBetween(text, counted, from);
+            counted = from;
+            if (keepGoing && !keepGoing()) break;
+            continue;
+        }
+        const auto at = static_cast<size_t>(first - text.begin());
         position += PositionsBetween(text, counted, at);
         counted = at;
         if (position + length > kMaxPosition) break;
         Hit hit{static_cast<int32_t>(position), static_cast<int32_t>(position + length)};
         ++found;
         if (!onHit(hit)) break;
-        from = last;
+        from = static_cast<size_t>(last - text.begin());
     }
     return found;
 }

@@ -3,14 +3,16 @@
 //
 // The comparison ignores the case of ASCII letters only (both sides are lower-cased letter by
 // letter; other characters compare as they are). Occurrences are found left to right, the search
-// resuming right after each one, so they never overlap. Positions are those of the report window:
-// a character (code point of the UTF-8 text) counts one, and so does a line end "\r\n".
+// resuming right after each one, so they never overlap. Positions are those of the report window
+// (TextPositions.h): a character counts one, and so does a line end "\r\n".
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/tools/TextPositions.h"
 
 namespace vantle {
 
@@ -24,15 +26,13 @@ struct Hit {
 // The text with its ASCII letters lower-cased.
 std::string LowerAscii(std::string_view text);
 
-// Length of a text in window positions ("\r\n" counts one).
-int64_t WindowLength(std::string_view text);
-
-// Window position of byte offset `byteOffset` (clamped to the text).
-int64_t WindowPosition(std::string_view text, size_t byteOffset);
-
 // Calls `onHit` for every occurrence of `pattern` in `text`, left to right; stops early when it
-// returns false. An empty pattern occurs nowhere. Returns the number of occurrences reported.
-size_t FindHits(std::string_view text, std::string_view pattern, const std::function<bool(const Hit&)>& onHit);
+// returns false. Long stretches without an occurrence are searched piece by piece, and
+// `keepGoing` (when given) is asked between the pieces whether to go on, so a search can be
+// stopped within a fraction of a millisecond whatever the text. An empty pattern occurs nowhere.
+// Returns the number of occurrences reported.
+size_t FindHits(std::string_view text, std::string_view pattern, const std::function<bool(const Hit&)>& onHit,
+                const std::function<bool()>& keepGoing = {});
 
 // Every occurrence at once.
 std::vector<Hit> FindAllHits(std::string_view text, std::string_view pattern);

@@ -19,6 +19,7 @@
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/ToolbarImages.h"
 #include "gui/platform/WindowPlacement.h"
+#include "gui/tools/FindThread.h"
 
 namespace vantle {
 
@@ -30,7 +31,7 @@ QString IdName(int id) { return QStringLiteral("id%1").arg(id); }
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : finder_(std::make_unique<FindThread>()) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromUtf8(kMainTitle));
     setMinimumSize(kMinimumSize);
@@ -51,6 +52,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+    // A search still running uses the structure page, which goes with the frame's children.
+    finder_->Stop();
     qApp->removeEventFilter(this);
     if (HasShell() && Shell().MainFrame == this) Shell().MainFrame = nullptr;
 }

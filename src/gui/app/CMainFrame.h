@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
 #include "gui/app/DialogSlots.h"
 
@@ -17,6 +18,7 @@ class QToolBar;
 namespace vantle {
 
 class CVantleView;
+class FindThread;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -47,6 +49,8 @@ public:
     void OpenConverter(int command);
     // The find command: the structure page to the front, then the find dialog.
     void OnFind();
+    // The find dialog's worker; it outlives the dialogs and is stopped before the pages go.
+    FindThread& Finder() { return *finder_; }
 
     // How a kind of tool window (or a converter) is made; a command is enabled once its window
     // exists. The program registers its windows in ToolWindows.cpp; tests may put in their own.
@@ -84,6 +88,7 @@ private:
     std::map<int, ConverterFactory> converters_;
     QPointer<QDialog> lastTimeStampConverter_;
     QPointer<QDialog> lastAddressConverter_;
+    std::unique_ptr<FindThread> finder_;
 };
 
 }  // namespace vantle

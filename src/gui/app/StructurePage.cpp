@@ -1,17 +1,18 @@
 #include "gui/app/StructurePage.h"
 
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <new>
 
 #include "core/image/ImageFile.h"
 #include "core/report/StructureReport.h"
+#include "core/tools/HitStepping.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/Commands.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/Fonts.h"
 #include "gui/platform/GuiThread.h"
+#include "gui/platform/MessageBoxes.h"
 #include "gui/platform/TextView.h"
 
 namespace vantle {
@@ -91,12 +92,15 @@ void StructurePage::FindAndHighlight(const QString& pattern, bool forward) {
         }
         Post(this, [this] { view_->ClearColoredRanges(); });
         RemoveAllHitsLocked();
-        currentHit_ = forward ? -1 : 0;
+        currentHit_ = FirstStepOrigin(forward);
         allocationFailureShown_ = false;
-        FindHits(*text, lowered, [this](const Hit& hit) {
-            AddHitLocked(hit.start, hit.end);
-            return SearchRunning.load();
-        });
+        FindHits(
+            *text, lowered,
+            [this](const Hit& hit) {
+                AddHitLocked(hit.start, hit.end);
+                return SearchRunning.load();
+            },
+            [this] { return SearchRunning.load(); });
         if (SearchRunning) {
             std::shared_ptr<const std::vector<Hit>> shown = hits_;
             Post(this, [this, shown, generation] {
@@ -120,22 +124,17 @@ void StructurePage::GoToHit(bool forward, int32_t count) {
 void StructurePage::GoToHitLocked(bool forward, int32_t count) {
     if (count == 0) {
         PostCaretToTop();
-        PostFindCountText(QStringLiteral("查找: [0/0]"));
+        PostFindCountText(QString::fromStdString(FindCountText(currentHit_, 0)));
         return;
     }
-    const int64_t current = currentHit_;
-    if (forward) {
-        if (current + 1 <= int64_t{count} - 1) currentHit_ = static_cast<int32_t>(current + 1);
-    } else {
-        if (current - 1 >= 0) currentHit_ = static_cast<int32_t>(current - 1);
-    }
+    currentHit_ = StepHit(currentHit_, forward, count);
     std::optional<Hit> hit;
     if (currentHit_ >= 0 && static_cast<size_t>(currentHit_) < hits_->size()) hit = (*hits_)[static_cast<size_t>(currentHit_)];
     Post(this, [this, hit] {
         if (hit) view_->SetSelection(hit->start, hit->end);
         view_->setFocus();
     });
-    PostFindCountText(QStringLiteral("查找: [%1/%2]").arg(int64_t{currentHit_} + 1).arg(count));
+    PostFindCountText(QString::fromStdString(FindCountText(currentHit_, count)));
 }
 
 void StructurePage::ClearHighlight() {
@@ -179,9 +178,7 @@ bool StructurePage::AddHitLocked(int32_t start, int32_t end) {
         // Said once per search: the search goes on without the hits that do not fit.
         if (!allocationFailureShown_) {
             allocationFailureShown_ = true;
-            Post(this, [this] {
-                QMessageBox::warning(this, QString(), QStringLiteral("“新建”函数异常！"));
-            });
+            Post(this, [this] { ShowMessageBox(this, QStringLiteral("“新建”函数异常！")); });
         }
         return false;
     }

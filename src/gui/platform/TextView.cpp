@@ -20,6 +20,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/tools/TextPositions.h"
+
 namespace vantle {
 
 namespace {
@@ -177,27 +179,13 @@ void TextView::BuildIndex() {
     linePositions_.push_back(0);
     uint64_t position = 0;
     int64_t widest = 0;
-    size_t start = 0;
-    for (;;) {
-        const void* feed = size > start ? std::memchr(bytes + start, '\n', size - start) : nullptr;
-        const size_t end = feed ? static_cast<size_t>(static_cast<const char*>(feed) - bytes) : size;
-        int64_t ascii = 0, lead = 0;
-        for (size_t i = start; i < end; ++i) {
-            unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c < 0x80) ++ascii;
-            else if (c >= 0xC0) ++lead;
-        }
-        int64_t columns = ascii + 2 * lead;
-        position += static_cast<uint64_t>(ascii + lead);
-        if (!feed) {
-            widest = std::max(widest, columns);
-            break;
-        }
-        // "\r\n" is one line end: the '\r' already counted stands for it.
-        if (end > start && bytes[end - 1] == '\r') --columns;
-        else ++position;
-        widest = std::max(widest, columns);
-        start = end + 1;
+    const std::string_view all(bytes, size);
+    for (size_t start = 0;;) {
+        const LineExtent line = MeasureLine(all, start);
+        position += static_cast<uint64_t>(line.positions);
+        widest = std::max(widest, line.columns);
+        if (!line.hasLineEnd) break;
+        start = line.next;
         lineBytes_.push_back(static_cast<uint32_t>(start));
         linePositions_.push_back(static_cast<uint32_t>(std::min<uint64_t>(position, std::numeric_limits<uint32_t>::max())));
     }
@@ -245,7 +233,7 @@ size_t TextView::ByteOfPosition(int64_t position) const {
     int64_t column = position - LineStartPosition(line);
     while (column > 0 && byte < s.size()) {
         ++byte;
-        while (byte < s.size() && (static_cast<unsigned char>(s[byte]) & 0xC0) == 0x80) ++byte;
+        while (byte < s.size() && !StartsCharacter(static_cast<unsigned char>(s[byte]))) ++byte;
         --column;
     }
     return byte;

@@ -38,4 +38,10 @@ bool SaveWindowShots(CMainFrame* frame, const QString& folder, const QString& su
 // EditorShots.cpp: the header editors, their pickers and the time stamp converter.
 bool SaveEditorShots(CMainFrame* frame, const QString& folder);
 
+// The section, import and bound import viewers (ViewerShots.cpp).
+bool SaveViewerShots(CMainFrame* frame, const QString& folder);
+
+// ToolShots.cpp: the address converter and the find dialog.
+bool SaveToolShots(CMainFrame* frame, const QString& folder);
+
 }  // namespace vantle::shots

@@ -1,0 +1,43 @@
+// Writes the images of the import-list benchmarks into a folder, for timing the command-line
+// tool end to end (hyperfine, /usr/bin/time):
+//
+//   vantle_make_import_images DIR
+//
+// DIR/imports-100k.exe      a PE32 whose one descriptor imports 100,000 functions by name
+// DIR/imports-1m.exe        the same with 1,000,000
+// DIR/imports-100k-65535.exe  100,000 in a PE32 of 65535 sections
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/ImportImage.h"
+
+namespace {
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::perror(path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) std::printf("%s\n", path.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 64;
+    }
+    const std::string dir = argv[1];
+    using vantle::test::ManyImportsImage;
+    bool ok = Write(dir + "/imports-100k.exe", ManyImportsImage(100000));
+    ok = Write(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
+    ok = Write(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,105 @@
+// The import viewer with huge thunk arrays: from picking the descriptor (as a click does) to the
+// first rows painted, for 100,000 and 1,000,000 entries imported by name, the heap the rows
+// take (the list's own and the view's), and a jump to the middle of the list.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+
+#include <malloc.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/report/StructureReport.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CVantleApp.h"
+#include "gui/app/ShellGlobals.h"
+#include "gui/platform/ReportList.h"
+#include "gui/viewers/CImportTableDlg.h"
+#include "support/ImportImage.h"
+#include "support/PeBuilder.h"
+
+namespace {
+
+using namespace vantle;
+
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The import viewer open over an image whose one descriptor imports `count` functions by name.
+CImportTableDlg* ViewerFor(size_t count) {
+    static std::map<size_t, std::unique_ptr<test::TempFile>> images;
+    auto& image = images[count];
+    if (!image) image = std::make_unique<test::TempFile>(test::ManyImportsImage(count), "imports.exe");
+    Shell().CurrentFilePath = image->Path();
+    {
+        auto file = ImageFile::Open(image->Path());
+        CollectSectionList(&*file, Shell().Sections);
+    }
+    CMainFrame* frame = Shell().MainFrame;
+    frame->OpenToolWindow(DialogKind::ImportTable);
+    auto* dialog = qobject_cast<CImportTableDlg*>(frame->Slot(DialogKind::ImportTable).dialog.data());
+    dialog->LoadDescriptors();
+    QApplication::processEvents();
+    return dialog;
+}
+
+void PickToFirstPaint(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    CImportTableDlg* dialog = ViewerFor(count);
+    ReportList* descriptors = dialog->Descriptors();
+    size_t heap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog->LoadDescriptors();  // empties the thunk list
+        QApplication::processEvents();
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        // The selection a click makes: the selection mark moves and the descriptor is picked.
+        descriptors->selectionModel()->setCurrentIndex(descriptors->model()->index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog->Thunks()->grab();   // the first rows painted
+        state.PauseTiming();
+        heap = HeapInUse() - before;
+        state.ResumeTiming();
+    }
+    const auto rows = static_cast<size_t>(dialog->Thunks()->model()->rowCount());
+    if (rows != count) state.SkipWithError(("wrong number of rows: " + std::to_string(rows) + " " + dialog->ShownStatus().toStdString()).c_str());
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["heap_bytes_per_row"] = static_cast<double>(heap) / static_cast<double>(rows);
+}
+BENCHMARK(PickToFirstPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void JumpToTheMiddle(benchmark::State& state) {
+    CImportTableDlg* dialog = ViewerFor(1000000);
+    dialog->Descriptors()->selectionModel()->setCurrentIndex(dialog->Descriptors()->model()->index(0, 0),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ReportList* thunks = dialog->Thunks();
+    QScrollBar* bar = thunks->verticalScrollBar();
+    int at = 0;
+    for (auto _ : state) {
+        at = at == bar->maximum() / 2 ? bar->maximum() / 3 : bar->maximum() / 2;
+        bar->setValue(at);
+        thunks->grab();
+    }
+}
+BENCHMARK(JumpToTheMiddle)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    CVantleApp app(argc, argv);
+    ShellGlobals globals;
+    app.InitInstance({app.CommandLine().front()});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return app.ExitInstance();
+}

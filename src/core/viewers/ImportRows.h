@@ -1,0 +1,121 @@
+#pragma once
+// The import table viewer's two lists: the import descriptors, and the entries of one
+// descriptor's Original First Thunk or First Thunk array.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/image/SectionList.h"
+#include "core/viewers/FileSnapshot.h"
+#include "core/viewers/RowTable.h"
+#include "core/viewers/ViewerFile.h"
+
+namespace vantle {
+
+class AddressTranslator;
+
+// One IMAGE_IMPORT_DESCRIPTOR, with the file offset its Name translates to.
+struct ImportDescriptor {
+    uint32_t originalFirstThunk = 0;
+    uint32_t timeDateStamp = 0;
+    uint32_t forwarderChain = 0;
+    uint32_t name = 0;
+    uint32_t firstThunk = 0;
+    uint32_t nameOffset = kOutOfImage;  // kOutOfImage when Name cannot be translated
+};
+
+// DLL Name, Original First Thunk, Time/Date Stamp, Forwarder Chain, Name(RVA), First Thunk.
+class ImportDescriptorRows : public RowTable {
+public:
+    ImportDescriptorRows() = default;
+    ImportDescriptorRows(std::vector<ImportDescriptor> rows, FileSnapshot names)
+        : rows_(std::move(rows)), names_(std::move(names)) {}
+
+    size_t RowCount() const override { return rows_.size(); }
+    std::span<const ColumnSpec> Columns() const override;
+    void AppendCell(std::string& out, size_t row, size_t column) const override;
+
+    const ImportDescriptor& Row(size_t row) const { return rows_[row]; }
+
+private:
+    std::vector<ImportDescriptor> rows_;
+    FileSnapshot names_;
+};
+
+struct ImportDescriptorListing {
+    ImportDescriptorRows rows;
+    std::string status;              // "[导入表]数目：N"
+    bool firstThunkChecked = false;  // a listed descriptor has no Original First Thunk
+};
+
+// The descriptor list after a load: the descriptors of the import directory up to the first
+// with a zero Name, the count its Size covers, or the end of the file (bytes past the end read
+// as zero). No file, a file that cannot be opened or is not a PE image, or an import directory
+// that is absent or cannot be translated: no rows and "[导入表]数目：0".
+// `translator` (over `sections` and the open file) is made here when not given.
+ImportDescriptorListing ListImportDescriptors(const ViewerFile& file, const SectionList& sections,
+                                              const AddressTranslator* translator = nullptr);
+
+enum class ThunkArray { OriginalFirstThunk, FirstThunk };
+
+// Thunk RVA, Thunk Offset, Thunk Value, Hint, API Name.
+class ThunkRows : public RowTable {
+public:
+    enum class Kind : uint8_t {
+        Ordinal,         // the ordinal flag set
+        NotNameRva,      // too large to be the RVA of a hint/name entry
+        Name,            // a hint/name entry at `block`
+        NameUnreadable,  // a hint/name RVA that cannot be translated
+    };
+    struct Entry {
+        uint64_t value = 0;
+        uint32_t block = 0;  // file offset of the hint/name entry (Kind::Name)
+        Kind kind = Kind::Name;
+    };
+
+    ThunkRows() = default;
+    ThunkRows(uint32_t arrayRva, uint32_t base, unsigned width, std::vector<Entry> entries, FileSnapshot names)
+        : arrayRva_(arrayRva), base_(base), width_(width), entries_(std::move(entries)), names_(std::move(names)) {}
+
+    size_t RowCount() const override { return entries_.size(); }
+    std::span<const ColumnSpec> Columns() const override;
+    void AppendCell(std::string& out, size_t row, size_t column) const override;
+    // The same text as the cells joined, written in one pass (a list may have a million rows).
+    void AppendRowText(std::string& out, size_t row) const override;
+
+    const Entry& Row(size_t row) const { return entries_[row]; }
+    unsigned EntryWidth() const { return width_; }
+    // Memory the rows hold: entries and the copied name pages.
+    size_t HeldBytes() const { return entries_.capacity() * sizeof(Entry) + names_.HeldBytes(); }
+
+private:
+    void AppendHint(std::string& out, const Entry& e) const;
+    void AppendApiName(std::string& out, const Entry& e) const;
+
+    uint32_t arrayRva_ = 0;
+    uint32_t base_ = 0;
+    unsigned width_ = 4;
+    std::vector<Entry> entries_;
+    FileSnapshot names_;
+};
+
+struct ThunkListing {
+    ThunkRows rows;
+    // What the status line shows behind the descriptor count text: "  [Thunks]数目：N", or why
+    // there are no rows ("  (*读文件失败)", "  (*不存在[Original First Thunk]索引)", ...), or
+    // nothing (no file, not a PE image).
+    std::string statusSuffix;
+};
+
+// The entries of `descriptor`'s chosen array, up to its first zero entry or the end of the file.
+// An array whose RVA cannot be translated lists nothing. `translator` as above.
+// With `readNamesFromFile`, the rows copy no names but read them from the open file when their
+// texts are made: the rows must then not outlive the file (the command-line tool prints them
+// before it closes it).
+ThunkListing ListThunks(const ViewerFile& file, const SectionList& sections, const ImportDescriptor& descriptor,
+                        ThunkArray array, const AddressTranslator* translator = nullptr,
+                        bool readNamesFromFile = false);
+
+}  // namespace vantle
