@@ -75,13 +75,16 @@ test-tsan: deps
 	  TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  $(TSAN)/tests/vantle_gui_tests
 
-# A packager's build: the core and the CLI in the Release configuration (-O3), where the
-# optimizer finds warnings that the other builds do not; warnings are errors here, so a plain
-# Release build stays free of them.
+# A packager's build: the core and the CLI in the Release configuration (-O3), with GCC and
+# with clang, where the optimizer finds warnings that the other builds do not; warnings are
+# errors here, so a plain Release build stays free of them.
 test-release: deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) \
 	      -DVANTLE_BUILD_GUI=OFF -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
+	cmake -S . -B $(RELEASE)-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	      -DVANTLE_BUILD_GUI=OFF -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(RELEASE)-clang -j $(JOBS)
 
 # Installs what the build made under PREFIX (DESTDIR=... stages it elsewhere).
 install: build
@@ -135,4 +138,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots --scaled docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) $(RELEASE) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) $(RELEASE) $(RELEASE)-clang $(PACKAGE_BUILD)

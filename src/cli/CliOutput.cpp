@@ -241,7 +241,7 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     // The bytes in `v` that stop the copy, as a mask of 16 bits.
-    auto stops = [&cr](__m128i v) {
+    auto stops = [&](__m128i v) {
         int mask = 0;
         if constexpr (kGbk) mask |= _mm_movemask_epi8(v);
         if constexpr (kLf) mask |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
