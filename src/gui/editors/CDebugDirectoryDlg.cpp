@@ -20,11 +20,7 @@ namespace {
 constexpr int kFieldWidth = 50;
 constexpr int kPathWidth = 152;
 
-struct PickerButton {
-    int id;
-    int fieldId;
-    bool (*pick)(QWidget* owner, QString& valueText);
-};
+// The "…" buttons: their ids, the field each serves and the picker each runs.
 constexpr PickerButton kPickerButtons[] = {
     {1082, 1001, CTimeStampDlg::Pick},
     {1096, 1004, RunPicker<CDebugTypeDlg>},
@@ -48,12 +44,7 @@ CDebugDirectoryDlg::CDebugDirectoryDlg(CMainFrame* owner)
         entry->addWidget(LeftLabel(field.id), row, 0);
         for (const PickerButton& b : kPickerButtons) {
             if (b.fieldId != field.id) continue;
-            QPushButton* button = MakeButton(b.id, QStringLiteral("…"));
-            button->setFixedWidth(Units().X(14));
-            button->setAutoDefault(false);
-            connect(button, &QPushButton::clicked, this,
-                    [this, b] { PickInto(b.fieldId, [this, b](QString& value) { return b.pick(this, value); }); });
-            entry->addWidget(button, row, 2);
+            entry->addWidget(MakePickerButton(b), row, 2);
         }
         ++row;
     }

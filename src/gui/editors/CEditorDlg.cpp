@@ -104,6 +104,16 @@ QPushButton* CEditorDlg::MakeButton(int id, const QString& text) {
     return button;
 }
 
+QPushButton* CEditorDlg::MakePickerButton(const PickerButton& picker) {
+    QPushButton* button = MakeButton(picker.id, QStringLiteral("…"));
+    button->setFixedWidth(units_.X(14));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, picker] {
+        PickInto(picker.fieldId, [this, picker](QString& value) { return picker.pick(this, value); });
+    });
+    return button;
+}
+
 FieldEdit* CEditorDlg::MakeField(const EditorField& field, int widthUnits) {
     auto* edit = new FieldEdit(fieldsBox_);
     edit->setObjectName(IdName(field.id));

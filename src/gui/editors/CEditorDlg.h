@@ -26,6 +26,14 @@ namespace vantle {
 class CMainFrame;
 class FieldEdit;
 
+// A "…" button of an editor: its id, the field it serves and the picker it runs modally over
+// `owner` (true when the picker ended with OK and left its value in `valueText`).
+struct PickerButton {
+    int id;
+    int fieldId;
+    bool (*pick)(QWidget* owner, QString& valueText);
+};
+
 class CEditorDlg : public QDialog {
     Q_OBJECT
 
@@ -59,6 +67,9 @@ protected:
     QLabel* RightLabel(int id) const;
     // A push button with `text` and the object name "id" + `id`.
     QPushButton* MakeButton(int id, const QString& text);
+
+    // Makes a "…" button that runs its picker on its field (see PickInto).
+    QPushButton* MakePickerButton(const PickerButton& picker);
 
     // The group box framing the fields; the editor gives it its layout.
     QGroupBox* FieldsBox() const { return fieldsBox_; }

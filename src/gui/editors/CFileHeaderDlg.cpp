@@ -18,11 +18,6 @@ namespace {
 constexpr int kFieldWidth = 50;
 
 // The "…" buttons: their ids, the field each serves and the picker each runs.
-struct PickerButton {
-    int id;
-    int fieldId;
-    bool (*pick)(QWidget* owner, QString& valueText);
-};
 constexpr PickerButton kPickerButtons[] = {
     {1081, 1000, RunPicker<CMachineDlg>},
     {1082, 1002, CTimeStampDlg::Pick},
@@ -43,12 +38,7 @@ CFileHeaderDlg::CFileHeaderDlg(CMainFrame* owner)
         grid->addWidget(RightLabel(field.id), row, 3);
         for (const PickerButton& b : kPickerButtons) {
             if (b.fieldId != field.id) continue;
-            QPushButton* button = MakeButton(b.id, QStringLiteral("…"));
-            button->setFixedWidth(Units().X(14));
-            button->setAutoDefault(false);
-            connect(button, &QPushButton::clicked, this,
-                    [this, b] { PickInto(b.fieldId, [this, b](QString& value) { return b.pick(this, value); }); });
-            grid->addWidget(button, row, 2);
+            grid->addWidget(MakePickerButton(b), row, 2);
         }
         ++row;
     }

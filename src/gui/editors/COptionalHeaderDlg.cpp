@@ -35,13 +35,8 @@ COptionalHeaderDlg::COptionalHeaderDlg(CMainFrame* owner)
         grid->addWidget(LeftLabel(field.id), row, column);
         grid->addWidget(RightLabel(field.id), row, column + 2);
         if (field.id == kSubsystemFieldId) {
-            QPushButton* button = MakeButton(kSubsystemButtonId, QStringLiteral("…"));
-            button->setFixedWidth(Units().X(14));
-            button->setAutoDefault(false);
-            connect(button, &QPushButton::clicked, this, [this] {
-                PickInto(kSubsystemFieldId, [this](QString& value) { return RunPicker<CSubsystemDlg>(this, value); });
-            });
-            grid->addWidget(button, row, column + 3);
+            grid->addWidget(MakePickerButton({kSubsystemButtonId, kSubsystemFieldId, RunPicker<CSubsystemDlg>}), row,
+                            column + 3);
         }
     }
     grid->setColumnStretch(3, 1);
