@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string counted = Format("  [Thunks]数目：%zu", thunks.rows.RowCount());
             if (thunks.statusSuffix != counted && thunks.rows.RowCount() != 0) __builtin_trap();
             CheckTable(thunks.rows);
+            // The rows the command-line tool makes, reading everything from the file: alike.
+            ThunkListing read = ListThunks(source, sections, imports.rows.Row(d), array, nullptr, true);
+            if (read.statusSuffix != thunks.statusSuffix || read.rows.TableText() != thunks.rows.TableText())
+                __builtin_trap();
         }
     }
 

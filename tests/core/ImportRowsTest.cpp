@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 using test::AddImportSection;
 using test::ImportedDll;
+using test::ImportedFunction;
 using test::ImportLayout;
 using test::PeBuilder;
 
@@ -321,6 +323,46 @@ TEST(ImportRowsTest, LongAndGbkNames) {
     EXPECT_EQ(listing.rows.Cell(0, 4), std::string(258, 'N'));
     EXPECT_EQ(listing.rows.Cell(1, 4), "获取");
     ExpectRowsAreTheirCellsJoined(listing.rows);
+}
+
+// Rows reading from an open file (as the command-line tool makes them) across many pieces of the
+// array and of the file's read-ahead window, asked for out of order: the same texts as the rows
+// holding their entries, also where the file ends among the names.
+TEST(ImportRowsTest, RowsReadingFromTheOpenFileInAnyOrder) {
+    std::vector<ImportedFunction> functions;
+    for (uint16_t k = 0; k < 6000; ++k) {
+        if (k % 7 == 3) functions.push_back({"", 0, k});
+        else if (k % 11 == 5) functions.push_back({std::string(300, static_cast<char>('A' + k % 26)), k});
+        else if (k % 13 == 6) functions.push_back({"\xBB\xF1\xC8\xA1" + std::to_string(k), k});
+        else functions.push_back({"Function" + std::to_string(k), k});
+    }
+    for (bool is64 : {false, true}) {
+        PeBuilder pe = WithCode(is64);
+        AddImportSection(pe, {{"MANY.dll", functions}}, 0x2000, 0x600);
+        const std::vector<uint8_t> whole = pe.Bytes();
+        for (size_t size : {whole.size(), whole.size() - 0x9000 - 5}) {
+            SCOPED_TRACE(testing::Message() << (is64 ? "PE32+, " : "PE32, ") << size << " bytes");
+            test::TempFile path(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+            std::optional<ImageFile> file = ImageFile::Open(path.Path());
+            ASSERT_TRUE(file);
+            SectionList sections;
+            CollectSectionList(&*file, sections);
+            const ImportDescriptor picked = ListImportDescriptors(ViewerFile::Over(*file), sections).rows.Row(0);
+            for (ThunkArray array : {ThunkArray::OriginalFirstThunk, ThunkArray::FirstThunk}) {
+                ThunkListing copied = ListThunks(ViewerFile::Over(*file), sections, picked, array);
+                ThunkListing read = ListThunks(ViewerFile::Over(*file), sections, picked, array, nullptr, true);
+                ASSERT_EQ(read.rows.RowCount(), 6000u);
+                EXPECT_EQ(read.statusSuffix, copied.statusSuffix);
+                EXPECT_EQ(read.rows.RowText(5999), copied.rows.RowText(5999));
+                for (size_t r = 6000; r-- > 0;) {
+                    ASSERT_EQ(read.rows.RowText(r), copied.rows.RowText(r)) << "row " << r;
+                    if (r % 97 != 0) continue;
+                    for (size_t c = 0; c < 5; ++c) ASSERT_EQ(read.rows.Cell(r, c), copied.rows.Cell(r, c));
+                }
+                EXPECT_EQ(read.rows.TableText(), copied.rows.TableText());
+            }
+        }
+    }
 }
 
 TEST(ImportRowsTest, ArrayBeginningWithZero) {

@@ -99,6 +99,14 @@ int ImageFile::SlowByteAt(uint64_t offset) const {
     return window_[0];
 }
 
+const uint8_t* ImageFile::SlowRun(uint64_t offset, size_t length) const {
+    if (length == 0 || length > kRunLimit || offset >= size_ || offset >= kSeekLimit) return nullptr;
+    if (size_ - offset < length || kSeekLimit - offset < length) return nullptr;
+    if (fd_ < 0) return memory_.data() + offset;
+    if (SlowByteAt(offset) < 0 || windowLength_ < length) return nullptr;
+    return window_.get();
+}
+
 size_t ImageFile::ReadAt(uint64_t offset, void* out, size_t count) const {
     auto* dst = static_cast<uint8_t*>(out);
     if (fd_ >= 0 && count < kWindowSize / 4) {

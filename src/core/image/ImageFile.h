@@ -48,6 +48,17 @@ public:
         return SlowByteAt(offset);
     }
 
+    // The bytes [offset, offset + length) as one run, read into the read-ahead window when they are
+    // not there already; nullptr unless the file holds all of them, below kSeekLimit, and they fit
+    // the window (at most kRunLimit bytes). The run stays valid until the next read.
+    static constexpr size_t kRunLimit = 4 * 1024;
+    const uint8_t* Run(uint64_t offset, size_t length) const {
+        if (offset >= windowStart_ && offset - windowStart_ <= windowLength_ &&
+            length <= windowLength_ - (offset - windowStart_))
+            return window_.get() + (offset - windowStart_);
+        return SlowRun(offset, length);
+    }
+
     // Little-endian field of 1 to 8 bytes; missing high-order bytes are 0.
     uint64_t ReadLE(uint64_t offset, unsigned width) const;
     uint16_t Read16(uint64_t offset) const { return static_cast<uint16_t>(ReadLE(offset, 2)); }
@@ -59,6 +70,7 @@ public:
 private:
     ImageFile() = default;
     int SlowByteAt(uint64_t offset) const;
+    const uint8_t* SlowRun(uint64_t offset, size_t length) const;
     size_t RawRead(uint64_t offset, uint8_t* out, size_t count) const;
 
     static constexpr size_t kWindowSize = 16 * 1024;

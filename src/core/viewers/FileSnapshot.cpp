@@ -41,7 +41,7 @@ const uint8_t* FileSnapshot::Piece(uint64_t piece) const {
 }
 
 const uint8_t* FileSnapshot::Run(uint64_t offset, size_t length) const {
-    if (file_ != nullptr) return nullptr;
+    if (file_ != nullptr) return file_->Run(offset, length);
     const uint64_t limit = size_ < ImageFile::kSeekLimit ? size_ : ImageFile::kSeekLimit;
     if (length == 0 || offset >= limit || limit - offset < length) return nullptr;
     if ((offset >> kPieceBits) != ((offset + length - 1) >> kPieceBits)) return nullptr;

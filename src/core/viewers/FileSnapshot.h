@@ -34,8 +34,9 @@ public:
     // offsets that cannot be reached), provided it was captured; -1 for any other.
     int ByteAt(uint64_t offset) const;
 
-    // The bytes [offset, offset + length) as one run when they lie in one captured piece and
-    // inside the file; nullptr otherwise (read them with ByteAt).
+    // The bytes [offset, offset + length) as one run when they lie in one captured piece (or,
+    // reading from the file, fit its read-ahead window) and inside the file; nullptr otherwise
+    // (read them with ByteAt). A run read from the file lasts until the next read.
     const uint8_t* Run(uint64_t offset, size_t length) const;
 
     // Number of pieces held and their bytes.

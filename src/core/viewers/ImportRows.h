@@ -3,8 +3,10 @@
 // descriptor's Original First Thunk or First Thunk array.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image/SectionList.h"
@@ -76,29 +78,50 @@ public:
     };
 
     ThunkRows() = default;
+    // Rows held as their entries, the names in `names`.
     ThunkRows(uint32_t arrayRva, uint32_t base, unsigned width, std::vector<Entry> entries, FileSnapshot names)
-        : arrayRva_(arrayRva), base_(base), width_(width), entries_(std::move(entries)), names_(std::move(names)) {}
+        : arrayRva_(arrayRva), base_(base), width_(width), count_(entries.size()), entries_(std::move(entries)),
+          names_(std::move(names)) {}
+    // `count` rows that hold nothing per row: a row's entry is read from the array at file offset
+    // `base` and translated when its text is made, and its name is read from the file then. The
+    // file and the translator (with its section list) must outlive the rows.
+    ThunkRows(uint32_t arrayRva, uint32_t base, unsigned width, size_t count, const ImageFile& file,
+              std::shared_ptr<const AddressTranslator> translator);
 
-    size_t RowCount() const override { return entries_.size(); }
+    size_t RowCount() const override { return count_; }
     std::span<const ColumnSpec> Columns() const override;
     void AppendCell(std::string& out, size_t row, size_t column) const override;
     // The same text as the cells joined, written in one pass (a list may have a million rows).
     void AppendRowText(std::string& out, size_t row) const override;
 
-    const Entry& Row(size_t row) const { return entries_[row]; }
+    Entry Row(size_t row) const;
     unsigned EntryWidth() const { return width_; }
-    // Memory the rows hold: entries and the copied name pages.
-    size_t HeldBytes() const { return entries_.capacity() * sizeof(Entry) + names_.HeldBytes(); }
+    // Memory the rows hold: entries and the copied name pages (or the piece of the array read
+    // last, for rows that read from the file).
+    size_t HeldBytes() const {
+        return entries_.capacity() * sizeof(Entry) + names_.HeldBytes() + arrayPiece_.capacity();
+    }
 
 private:
     void AppendHint(std::string& out, const Entry& e) const;
     void AppendApiName(std::string& out, const Entry& e) const;
+    // The name bytes of a Kind::Name entry (at most 258); `copy` (room for 258 bytes) holds them
+    // when they cannot be had as one run.
+    std::string_view NameBytes(const Entry& e, char* copy) const;
+    Entry ReadEntry(size_t row) const;
 
     uint32_t arrayRva_ = 0;
     uint32_t base_ = 0;
     unsigned width_ = 4;
+    size_t count_ = 0;
     std::vector<Entry> entries_;
     FileSnapshot names_;
+    // Rows that read from the file: the file, the translator, and the piece of the array read
+    // last (rows are mostly asked for in order).
+    const ImageFile* file_ = nullptr;
+    std::shared_ptr<const AddressTranslator> translator_;
+    mutable std::vector<uint8_t> arrayPiece_;
+    mutable uint64_t arrayPieceStart_ = 0;
 };
 
 struct ThunkListing {
@@ -111,9 +134,9 @@ struct ThunkListing {
 
 // The entries of `descriptor`'s chosen array, up to its first zero entry or the end of the file.
 // An array whose RVA cannot be translated lists nothing. `translator` as above.
-// With `readNamesFromFile`, the rows copy no names but read them from the open file when their
-// texts are made: the rows must then not outlive the file (the command-line tool prints them
-// before it closes it).
+// With `readNamesFromFile`, the rows hold nothing per row: they read each entry and its name from
+// the open file when their texts are made, so they must not outlive the file, nor `sections` and
+// `translator` (the command-line tool prints them before it closes the file).
 ThunkListing ListThunks(const ViewerFile& file, const SectionList& sections, const ImportDescriptor& descriptor,
                         ThunkArray array, const AddressTranslator* translator = nullptr,
                         bool readNamesFromFile = false);
