@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -128,6 +129,9 @@ TEST(AddressTranslatorTest, SameAnswersOnRandomLists) {
                             pick({0u, 0x100u, 0x200u, 0x1000u, 0x2000u}),
                             pick({0u, 0x100u, 0x400u, 0x600u, 0x800u, 0x1000u, 0x1C00u})});
         }
+        // Half the lists in memory order, as linkers write them, which is searched differently.
+        if (round % 2)
+            std::sort(secs.begin(), secs.end(), [](const Sec& a, const Sec& b) { return a.virtualAddress < b.virtualAddress; });
         SectionList list = ListOf(secs);
         ImageFile file = Image(pick({0x1000u, 0x200u, 0u}), pick({0x200u, 0x1000u, 0u}), pick({0x800u, 0x3000u, 0x8000u}));
         ExpectSameAnswers(list, file);

@@ -101,25 +101,37 @@ uint32_t FirstCoveringRange::Find(uint32_t value) const {
 AddressTranslator::AddressTranslator(const SectionList& sections, const ImageFile& file)
     : sections_(sections),
       fileAlignment_(GetFileAlignment(file)),
+      sectionAlignment_(GetSectionAlignment(file)),
       fileSize_(file.Size()) {
-    const uint32_t sectionAlignment = GetSectionAlignment(file);
     const auto& list = sections.Records();
-    records_.reserve(list.size());
+    if (list.empty()) return;
+    firstVirtualAddress_ = list.front().VirtualAddress();
+    headersRawEnd_ = AlignedUp(list.front().PointerToRawData(), fileAlignment_);
+    // A table whose sections follow one another in memory, each starting at or after the end of
+    // every one before it (a section of no size counts by its start), holds an address in at most
+    // one section: the last one starting at or below it. Such a table is searched as it stands.
+    // Any other needs the index of the pieces its ranges make.
+    uint32_t reached = 0;
+    for (const SectionEntry& s : list) {
+        const uint32_t begin = s.VirtualAddress();
+        if (begin < reached) {
+            inOrder_ = false;
+            break;
+        }
+        const uint32_t end = VirtualEnd(s);
+        if (end > begin) reached = end;
+        else reached = begin;
+    }
+    if (inOrder_) return;
     std::vector<FirstCoveringRange::Range> virtualRanges;
     virtualRanges.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        const SectionEntry& s = list[i];
-        const uint32_t va = s.VirtualAddress();
-        const uint32_t rawStart = AlignedDown(s.PointerToRawData(), fileAlignment_);
-        const uint32_t rawEnd = rawStart + AlignedUp(s.SizeOfRawData(), fileAlignment_);
-        records_.push_back({va, rawStart, std::min<uint64_t>(rawEnd, fileSize_)});
-        virtualRanges.push_back({va, va + AlignedUp(s.VirtualSize(), sectionAlignment), static_cast<uint32_t>(i), true});
-    }
-    if (!list.empty()) {
-        firstVirtualAddress_ = list.front().VirtualAddress();
-        headersRawEnd_ = AlignedUp(list.front().PointerToRawData(), fileAlignment_);
-    }
+    for (size_t i = 0; i < list.size(); ++i)
+        virtualRanges.push_back({list[i].VirtualAddress(), VirtualEnd(list[i]), static_cast<uint32_t>(i), true});
     virtualRanges_ = FirstCoveringRange(virtualRanges);
+}
+
+uint32_t AddressTranslator::VirtualEnd(const SectionEntry& s) const {
+    return s.VirtualAddress() + AlignedUp(s.VirtualSize(), sectionAlignment_);
 }
 
 void AddressTranslator::PrepareRawSide() const {
@@ -152,16 +164,34 @@ void AddressTranslator::PrepareRawSide() const {
 }
 
 AddressTranslator::Hit AddressTranslator::FindRva(uint32_t rva) const {
-    if (records_.empty()) return {};
+    const auto& list = sections_.Records();
+    if (list.empty()) return {};
     if (rva < firstVirtualAddress_) {
         if (rva < headersRawEnd_) return {Where::Headers, rva, 0};
         return {};
     }
-    uint32_t i = virtualRanges_.Find(rva);
-    if (i == FirstCoveringRange::kNone) return {};
-    const Record& r = records_[i];
-    uint32_t offset = rva - r.virtualAddress + r.rawStart;
-    if (offset >= r.rawEnd) return {};
+    size_t i = lastHit_;
+    if (inOrder_ && i < list.size() && list[i].VirtualAddress() <= rva && rva < VirtualEnd(list[i])) {
+        // The section of the address before: the names of an import table lie together.
+    } else if (inOrder_) {
+        auto after = std::upper_bound(list.begin(), list.end(), rva,
+                                      [](uint32_t value, const SectionEntry& s) { return value < s.VirtualAddress(); });
+        // rva >= the first section's start, so at least one section starts at or below it.
+        i = static_cast<size_t>(after - list.begin()) - 1;
+        const uint32_t begin = list[i].VirtualAddress();
+        const uint32_t end = VirtualEnd(list[i]);
+        if (!(begin <= rva && rva < end)) return {};
+        lastHit_ = i;
+    } else {
+        const uint32_t found = virtualRanges_.Find(rva);
+        if (found == FirstCoveringRange::kNone) return {};
+        i = found;
+    }
+    const SectionEntry& s = list[i];
+    const uint32_t rawStart = AlignedDown(s.PointerToRawData(), fileAlignment_);
+    const uint64_t rawEnd = std::min<uint64_t>(uint32_t{rawStart + AlignedUp(s.SizeOfRawData(), fileAlignment_)}, fileSize_);
+    const uint32_t offset = rva - s.VirtualAddress() + rawStart;
+    if (offset >= rawEnd) return {};
     return {Where::Section, offset, i};
 }
 
@@ -171,8 +201,8 @@ AddressTranslator::Hit AddressTranslator::FindRaw(uint32_t raw) const {
     if (raw < headerEnd_) return {Where::Headers, raw, 0};
     uint32_t i = rawRanges_.Find(raw);
     if (i == FirstCoveringRange::kNone) return {Where::Unmatched, kOutOfImage, 0};
-    const Record& r = records_[i];
-    return {Where::Section, raw - sections_.Records()[i].PointerToRawData() + r.virtualAddress, i};
+    const SectionEntry& s = sections_.Records()[i];
+    return {Where::Section, raw - s.PointerToRawData() + s.VirtualAddress(), i};
 }
 
 uint32_t AddressTranslator::RvaToRawOffset(uint32_t rva) const { return FindRva(rva).value; }
@@ -187,7 +217,7 @@ Translation AddressTranslator::RvaToRaw(uint32_t rva) const {
             std::string label = "[";
             label += FormatSectionName(sections_.Records()[hit.record].Name());
             label += "] ";
-            AppendFormat(label, "[%zu/%zu]", hit.record + 1, records_.size());
+            AppendFormat(label, "[%zu/%zu]", hit.record + 1, sections_.GetSectionCount());
             return {std::move(label), hit.value};
         }
         default: return {"超出范围", kOutOfImage};

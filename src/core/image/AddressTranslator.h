@@ -4,10 +4,12 @@
 // RvaToRaw and RawToRva (SectionList.h) read both alignments and the file size and scan the
 // whole section list for every address: fine for one address, far too slow for a list of a
 // million imports in an image of 65535 sections. A translator is made once per operation over
-// the section list and the open file: it reads the alignments and the size once, works out
-// every section's ranges, and then answers each address by a binary search over them, with
-// exactly the answers of the free functions, including "the first matching section in list
-// order" where ranges overlap. A section's label is only made when asked for.
+// the section list and the open file: it reads the alignments and the size once and then
+// answers each address by a binary search, with exactly the answers of the free functions,
+// including "the first matching section in list order" where ranges overlap. Sections that lie
+// one after another in memory (the usual table) are searched in the list itself, at no cost in
+// memory; other tables get an index of their ranges. A section's label is only made when asked
+// for.
 //
 // The translator keeps a reference to the section list: it must not outlive it, and the list
 // must not change while it is in use. It is meant for one thread (the file offset side is
@@ -71,24 +73,25 @@ private:
         uint32_t value = kOutOfImage;
         size_t record = 0;
     };
-    // Per record, what RvaToRaw needs.
-    struct Record {
-        uint32_t virtualAddress;
-        uint32_t rawStart;      // PointerToRawData rounded down to FileAlignment
-        uint64_t rawEnd;        // rawStart + aligned SizeOfRawData (32-bit sum), at most the file size
-    };
-
     Hit FindRva(uint32_t rva) const;
     Hit FindRaw(uint32_t raw) const;
     void PrepareRawSide() const;
 
+    // The end of a section's memory range: VirtualAddress + VirtualSize rounded up to the
+    // section alignment (a 32-bit sum).
+    uint32_t VirtualEnd(const SectionEntry& s) const;
+
     const SectionList& sections_;
     uint32_t fileAlignment_;
+    uint32_t sectionAlignment_;
     uint64_t fileSize_;
-    std::vector<Record> records_;
     // RvaToRaw: the headers end at the first record's raw offset rounded up to FileAlignment.
     uint32_t firstVirtualAddress_ = 0;
     uint32_t headersRawEnd_ = 0;
+    // True when the sections lie one after another in memory: the list itself is searched.
+    // Otherwise the index of the pieces their ranges make.
+    bool inOrder_ = true;
+    mutable size_t lastHit_ = 0;  // in order: the section found last
     FirstCoveringRange virtualRanges_;
     // RawToRva, worked out on its first use: offsets above rawBound_ lie outside; below
     // headerEnd_ in the headers.
