@@ -77,8 +77,12 @@ bool IsControlPlaceholder(char32_t cp) {
 
 }  // namespace
 
-TextOutput::TextOutput(OutputOptions options, int fd, size_t blockSize)
-    : options_(options), fd_(fd), blockSize_(std::max<size_t>(blockSize, 1)), block_(new char[blockSize_]) {}
+TextOutput::TextOutput(OutputOptions options, int fd, size_t blockSize, size_t firstBlockSize)
+    : options_(options),
+      fd_(fd),
+      blockSize_(std::max<size_t>(blockSize, 1)),
+      limit_(std::clamp<size_t>(firstBlockSize, 1, blockSize_)),
+      block_(new char[blockSize_]) {}
 
 TextOutput::~TextOutput() = default;
 
@@ -103,11 +107,11 @@ void TextOutput::Write(std::string_view text) {
     }
     if (!options_.gbk && options_.crlf && !options_.terminal) {
         // Nothing to convert: fill the block, then whole blocks go out without a copy.
-        const size_t fill = used_ > 0 ? std::min(text.size(), blockSize_ - used_) : 0;
+        const size_t fill = used_ > 0 ? std::min(text.size(), limit_ - used_) : 0;
         Put(text.data(), fill);
         text.remove_prefix(fill);
-        if (used_ == 0 && text.size() >= blockSize_) {
-            const size_t whole = text.size() - text.size() % blockSize_;
+        if (used_ == 0 && text.size() >= limit_) {
+            const size_t whole = text.size() - text.size() % limit_;
             WriteAll(text.data(), whole);
             text.remove_prefix(whole);
         }
@@ -237,7 +241,7 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
     const char* p = text;
     const char* const end = text + size;
     char* out = block_.get() + used_;
-    char* const outEnd = block_.get() + blockSize_;
+    char* const outEnd = block_.get() + limit_;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     // The bytes in `v` that stop the copy, as a mask of 16 bits.
@@ -300,18 +304,18 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
 
 void TextOutput::Put(const char* bytes, size_t size) {
     while (size > 0) {
-        const size_t n = std::min(size, blockSize_ - used_);
+        const size_t n = std::min(size, limit_ - used_);
         std::memcpy(block_.get() + used_, bytes, n);
         used_ += n;
         bytes += n;
         size -= n;
-        if (used_ == blockSize_) FlushBlock();
+        if (used_ == limit_) FlushBlock();
     }
 }
 
 void TextOutput::PutByte(char byte) {
     block_[used_++] = byte;
-    if (used_ == blockSize_) FlushBlock();
+    if (used_ == limit_) FlushBlock();
 }
 
 void TextOutput::PutEscape(unsigned value) {
@@ -324,6 +328,7 @@ void TextOutput::FlushBlock() {
     if (used_ == 0) return;
     const size_t n = used_;
     used_ = 0;
+    limit_ = std::min(limit_ * 2, blockSize_);
     WriteAll(block_.get(), n);
 }
 

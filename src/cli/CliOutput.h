@@ -3,7 +3,7 @@
 //
 // Commands hand over the core's texts as they are (UTF-8, "\r\n" line ends), in pieces of any
 // size, and this class makes the bytes: line ends "\n" unless CR LF was asked for, and code page
-// 936 with --encoding gbk. It converts as the pieces arrive and writes blocks of a fixed size,
+// 936 with --encoding gbk. It converts as the pieces arrive and writes blocks of a bounded size,
 // so a text of any length goes out through the same few dozen kilobytes. A CR LF pair or a
 // character that a piece boundary cuts in two is held back until the next piece completes it.
 //
@@ -48,9 +48,16 @@ public:
 class TextOutput final : public TextSink {
 public:
     static constexpr size_t kBlockSize = 64 * 1024;
+    // The first block is smaller: a short text then goes out through a few pages of memory,
+    // and every fresh page costs the process a page fault, which on some machines is dearer
+    // than a write.
+    static constexpr size_t kFirstBlockSize = 16 * 1024;
 
-    // Writes to file descriptor `fd` in blocks of `blockSize` bytes (the last one shorter).
-    explicit TextOutput(OutputOptions options, int fd = 1, size_t blockSize = kBlockSize);
+    // Writes to file descriptor `fd` in blocks of `blockSize` bytes (the last one shorter); the
+    // first of `firstBlockSize` bytes, each after it twice as long as the one before, up to
+    // `blockSize`.
+    explicit TextOutput(OutputOptions options, int fd = 1, size_t blockSize = kBlockSize,
+                        size_t firstBlockSize = kFirstBlockSize);
     ~TextOutput();
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -82,6 +89,7 @@ private:
     OutputOptions options_;
     int fd_;
     size_t blockSize_;
+    size_t limit_;  // the size of the block being filled
     std::unique_ptr<char[]> block_;
     size_t used_ = 0;
     // The held-back tail of the last piece: at most a CR or the first three bytes of a character.

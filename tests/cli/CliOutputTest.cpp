@@ -46,11 +46,12 @@ private:
     int fd_;
 };
 
-// What the output gives for `pieces`, fed one after another, in blocks of `blockSize`.
+// What the output gives for `pieces`, fed one after another, in blocks of `blockSize` (the
+// first of `firstBlockSize`, when given, and growing from there).
 template <typename Feed>
-std::string Output(OutputOptions options, size_t blockSize, Feed feed) {
+std::string Output(OutputOptions options, size_t blockSize, Feed feed, size_t firstBlockSize = 0) {
     MemoryFile file;
-    TextOutput out(options, file.Fd(), blockSize);
+    TextOutput out(options, file.Fd(), blockSize, firstBlockSize == 0 ? blockSize : firstBlockSize);
     feed(out);
     EXPECT_TRUE(out.Finish());
     return file.Contents();
@@ -176,6 +177,12 @@ TEST(CliOutputTest, StreamedReportMatchesTheTextInMemory) {
             ASSERT_TRUE(got == expected) << Describe(mode) << " block " << blockSize;
             EXPECT_EQ(streamed.Records().size(), inMemory.Records().size());
         }
+        // The blocks of the command-line tool: a small first one, growing to the full size.
+        SectionList streamed;
+        std::string got = Output(
+            mode, TextOutput::kBlockSize, [&](TextOutput& out) { WriteStructureReport(&image, streamed, out); },
+            TextOutput::kFirstBlockSize);
+        ASSERT_TRUE(got == expected) << Describe(mode) << " growing blocks";
         EXPECT_TRUE(cutCharacter) << Describe(mode);
         if (mode.crlf) {
             EXPECT_TRUE(cutPair) << Describe(mode);

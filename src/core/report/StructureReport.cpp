@@ -39,20 +39,24 @@ void WriteStructureReport(const ImageFile* file, SectionList& sections, TextSink
     sections.RemoveAllSections();
     if (file == nullptr || !IsPeFile(*file)) return;
     // One block and the longest piece that is appended whole after it (a section header's
-    // block), so the buffer is allocated once.
+    // block), so the buffer is allocated once; each part is passed on as soon as a block is full.
     std::string text;
     text.reserve(TextBuffer::kBlock + 8 * 1024);
+    TextBuffer buffer{text, &sink};
     ReportDosRegions(*file, text);
     ReportDosHeader(*file, text);
+    buffer.PassOnWhenFull();
     ReportDosStub(*file, text, sink);
     ReportNtHeadersRegions(*file, text);
     ReportSignature(*file, text);
     ReportFileHeader(*file, text);
+    buffer.PassOnWhenFull();
     ReportOptionalHeader(*file, text);
+    buffer.PassOnWhenFull();
     ReportSectionTableRegion(*file, sections, text);
     ReportSectionHeaders(*file, sections, text, sink);
     ReportOtherRegions(*file, sections, text, sink);
-    sink.Write(text);
+    buffer.PassOn();
 }
 
 void CollectSectionList(const ImageFile* file, SectionList& sections) {

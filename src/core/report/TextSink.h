@@ -23,9 +23,9 @@ protected:
 
 // A text made piece by piece in `text`, handed to `sink` and emptied (keeping its capacity) each
 // time it has grown past a block; without a sink it simply grows. So the text of a huge section
-// table passes through a few dozen kilobytes.
+// table passes through a few dozen kilobytes, and a short one through a few pages.
 struct TextBuffer {
-    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kBlock = 16 * 1024;
 
     std::string& text;
     TextSink* sink = nullptr;
