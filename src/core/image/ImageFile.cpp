@@ -92,7 +92,9 @@ size_t ImageFile::RawRead(uint64_t offset, uint8_t* out, size_t count) const {
 int ImageFile::SlowByteAt(uint64_t offset) const {
     if (offset >= size_ || offset >= kSeekLimit) return -1;
     if (fd_ < 0) return memory_[offset];
-    if (!window_) window_ = std::make_unique<uint8_t[]>(kWindowSize);
+    // Not zeroed: only the bytes a read puts in it are ever looked at, and a short file then
+    // touches only the pages it fills.
+    if (!window_) window_ = std::make_unique_for_overwrite<uint8_t[]>(kWindowSize);
     windowStart_ = offset;
     windowLength_ = RawRead(offset, window_.get(), kWindowSize);
     if (windowLength_ == 0) return -1;
