@@ -1,5 +1,7 @@
 #include "core/editors/HeaderEditors.h"
 
+#include <string_view>
+
 #include "core/image/ImageReader.h"
 #include "core/image/OptionalHeader.h"
 #include "core/report/DosReport.h"
@@ -17,6 +19,16 @@ bool IsPeImage(const ImageFile* file) { return file != nullptr && IsPeFile(*file
 
 // The most characters a field of `width` bytes shows: two per byte.
 int LimitOf(unsigned width) { return static_cast<int>(2 * width); }
+
+// The `index`th field of a header's column: its id, labels and limit; no text yet.
+EditorField LabelledField(size_t index, std::string_view leftLabel, std::string_view rightLabel, unsigned width) {
+    EditorField field;
+    field.id = kFirstFieldId + static_cast<int>(index);
+    field.leftLabel = leftLabel;
+    field.rightLabel = rightLabel;
+    field.limit = LimitOf(width);
+    return field;
+}
 
 template <typename Header>
 void FillOptionalHeader(const Header& header, bool is64, EditorPage& page) {
@@ -37,11 +49,7 @@ EditorPage DosHeaderEditor(const ImageFile* file) {
     if (page.loaded) header = ReadDosHeader(*file);
     for (size_t i = 0; i < kDosHeaderFields.size(); ++i) {
         const DosHeaderField& row = kDosHeaderFields[i];
-        EditorField field;
-        field.id = kFirstFieldId + static_cast<int>(i);
-        field.leftLabel = row.editorLabel;
-        field.rightLabel = row.sizeLabel;
-        field.limit = LimitOf(row.width);
+        EditorField field = LabelledField(i, row.editorLabel, row.sizeLabel, row.width);
         if (page.loaded) field.text = FormatDosHeaderValue(header, row);
         page.fields.push_back(std::move(field));
     }
@@ -56,11 +64,7 @@ EditorPage FileHeaderEditor(const ImageFile* file) {
     if (page.loaded) header = ReadFileHeader(*file);
     for (size_t i = 0; i < kFileHeaderFields.size(); ++i) {
         const FileHeaderField& row = kFileHeaderFields[i];
-        EditorField field;
-        field.id = kFirstFieldId + static_cast<int>(i);
-        field.leftLabel = row.editorLabel;
-        field.rightLabel = row.sizeLabel;
-        field.limit = LimitOf(row.width);
+        EditorField field = LabelledField(i, row.editorLabel, row.sizeLabel, row.width);
         // The rows' offsets count from e_lfanew; the record starts after the 4-byte signature.
         if (page.loaded) field.text = FieldText(row.width, header.Field(row.offset - 4u, row.width));
         page.fields.push_back(std::move(field));
@@ -76,13 +80,10 @@ EditorPage OptionalHeaderEditor(const ImageFile* file) {
     for (size_t i = 0; i < kOptionalHeaderFields.size(); ++i) {
         const OptionalHeaderField& row = kOptionalHeaderFields[i];
         const FieldPlace& place = is64 ? row.place64 : row.place32;
-        EditorField field;
-        field.id = kFirstFieldId + static_cast<int>(i);
-        field.leftLabel = row.editorLabel;
-        field.rightLabel = is64 ? row.sizeLabel64 : row.sizeLabel32;
-        field.rightLabelId = row.sizeLabelId;
         // A field the layout lacks keeps the width of its 32-bit form.
-        field.limit = LimitOf(place.width != 0 ? place.width : row.place32.width);
+        EditorField field = LabelledField(i, row.editorLabel, is64 ? row.sizeLabel64 : row.sizeLabel32,
+                                          place.width != 0 ? place.width : row.place32.width);
+        field.rightLabelId = row.sizeLabelId;
         field.readOnly = place.width == 0;
         page.fields.push_back(std::move(field));
     }
