@@ -13,6 +13,7 @@
 #include "support/DebugImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
@@ -50,13 +51,7 @@ const std::vector<EditorCommand>& Commands() {
     return commands;
 }
 
-class EditorCommandsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-};
+class EditorCommandsTest : public test::ShanghaiTimeTest {};
 
 // Well-formed, cut short and odd PE images of both layouts: every command prints its window's
 // text, in UTF-8 with LF and byte for byte in the program's own form.

@@ -13,6 +13,7 @@
 #include "core/report/StructureReport.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
@@ -50,13 +51,7 @@ std::string WithoutAccessTime(const std::string& text) {
     return text.substr(0, at) + text.substr(end + 1);
 }
 
-class InfoCommandTest : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-};
+class InfoCommandTest : public test::ShanghaiTimeTest {};
 
 TEST_F(InfoCommandTest, PeFile) {
     PeBuilder pe = PeBuilder::Pe32().EntryPoint(0x1000).AddSection({".text", 0x200, 0x1000, 0x200, 0x200}).Resize(0x400);

@@ -13,6 +13,7 @@
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
@@ -75,13 +76,7 @@ std::string Expected(const std::vector<uint8_t>& bytes, const std::string& comma
     return d.status + f.statusSuffix + "\r\n" + f.rows.TableText();
 }
 
-class ViewerCommandsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-};
+class ViewerCommandsTest : public test::ShanghaiTimeTest {};
 
 TEST_F(ViewerCommandsTest, TheListsOfAPe32Image) {
     ImportLayout layout;

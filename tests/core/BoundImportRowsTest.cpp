@@ -9,6 +9,7 @@
 #include "core/viewers/BoundImportRows.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
@@ -39,13 +40,7 @@ PeBuilder WithBoundImports(const std::vector<BoundDll>& dlls, bool is64 = false)
     return pe;
 }
 
-class BoundImportRowsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-};
+class BoundImportRowsTest : public test::ShanghaiTimeTest {};
 
 TEST_F(BoundImportRowsTest, DescriptorsAndTheForwardersOfThePickedOne) {
     for (bool is64 : {false, true}) {

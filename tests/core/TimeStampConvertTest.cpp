@@ -6,28 +6,12 @@
 
 #include "core/image/ValueFormat.h"
 #include "core/tools/TimeStampConvert.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
 
-// Local time is Asia/Shanghai (UTC+8; daylight saving from 1986 to 1991).
-class TimeStampConvertTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz, hadTz_ = true;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
+class TimeStampConvertTest : public test::ShanghaiTimeTest {};
 
 TEST_F(TimeStampConvertTest, StampTextPaddedAndRead) {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include "core/image/ValueFormat.h"
 #include "support/PeBuilder.h"
+#include "support/ShanghaiTime.h"
 
 namespace vantle {
 namespace {
@@ -80,25 +81,7 @@ TEST(ValueFormatTest, FormatBytesAt) {
     EXPECT_EQ(FormatBytesAt(f, 0, -5), "");
 }
 
-class TimeStampTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        saved_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
+class TimeStampTest : public test::ShanghaiTimeTest {};
 
 TEST_F(TimeStampTest, FormatTimeStamp) {
     EXPECT_EQ(FormatTimeStamp(0), "1970.01.01 08:00:00");
