@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "GuiBenchMain.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CVantleApp.h"
 #include "gui/app/CVantleView.h"
@@ -120,23 +121,17 @@ BENCHMARK(ReloadDebugViewerOnHugeDirectory)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    CVantleApp app(argc, argv);
-    ShellGlobals globals;
-    app.InitInstance({app.CommandLine().front()});
-    for (const auto& e : kEditors) {
-        for (bool is64 : {false, true}) {
-            const DialogKind kind = e.kind;
-            benchmark::RegisterBenchmark((std::string("OpenEditor/") + e.name + (is64 ? "/PE32+" : "/PE32")).c_str(),
-                                         [kind, is64](benchmark::State& state) {
-                                             OpenEditor(state, kind, is64 ? Image64().Path() : Image32().Path());
-                                         })
-                ->Unit(benchmark::kMillisecond);
+    auto registerEditors = [] {
+        for (const auto& e : kEditors) {
+            for (bool is64 : {false, true}) {
+                const DialogKind kind = e.kind;
+                benchmark::RegisterBenchmark((std::string("OpenEditor/") + e.name + (is64 ? "/PE32+" : "/PE32")).c_str(),
+                                             [kind, is64](benchmark::State& state) {
+                                                 OpenEditor(state, kind, is64 ? Image64().Path() : Image32().Path());
+                                             })
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseAll();
-    return app.ExitInstance();
+    };
+    return vantle::bench::RunGuiBenchmarks(argc, argv, registerEditors, [] { CloseAll(); });
 }

@@ -32,6 +32,7 @@
 
 #include "core/image/TextFormat.h"
 #include "gui/app/CMainFrame.h"
+#include "GuiBenchMain.h"
 #include "gui/app/CVantleApp.h"
 #include "gui/app/CVantleView.h"
 #include "gui/app/FileInfoPage.h"
@@ -342,13 +343,4 @@ BENCHMARK(PlainTextEditBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    CVantleApp app(argc, argv);
-    ShellGlobals globals;
-    app.InitInstance({app.CommandLine().front()});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return app.ExitInstance();
-}
+int main(int argc, char** argv) { return vantle::bench::RunGuiBenchmarks(argc, argv); }

@@ -16,6 +16,7 @@
 
 #include "core/report/StructureReport.h"
 #include "gui/app/CMainFrame.h"
+#include "GuiBenchMain.h"
 #include "gui/app/CVantleApp.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/ReportList.h"
@@ -93,13 +94,4 @@ BENCHMARK(JumpToTheMiddle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    CVantleApp app(argc, argv);
-    ShellGlobals globals;
-    app.InitInstance({app.CommandLine().front()});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return app.ExitInstance();
-}
+int main(int argc, char** argv) { return vantle::bench::RunGuiBenchmarks(argc, argv); }
