@@ -84,9 +84,9 @@ check_completion() {
   local cli=$1 script=$2 dir setup got want commands
   make_temp
   dir=$tmp
-  mkdir -p "$dir/bin" "$dir/work"
+  mkdir -p "$dir/bin" "$dir/files"
   ln -s "$(realpath "$cli")" "$dir/bin/vantle-cli"
-  touch "$dir/work/app.exe" "$dir/work/apple.dll" "$dir/work/other.sys"
+  touch "$dir/files/app.exe" "$dir/files/apple.dll" "$dir/files/other.sys"
   commands=$(cli_commands "$cli" | LC_ALL=C sort)
   [ -n "$commands" ] || fail "vantle-cli --help lists no commands"
 
@@ -95,7 +95,7 @@ check_completion() {
     setups+=("source /usr/share/bash-completion/bash_completion; source '$script'")
   fi
   for setup in "${setups[@]}"; do
-    setup="cd '$dir/work'; PATH='$dir/bin':\$PATH; $setup"
+    setup="cd '$dir/files'; PATH='$dir/bin':\$PATH; $setup"
     got=$(complete_words "$setup" vantle-cli '')
     [ "$got" = "$commands" ] || fail "[$setup] commands: got '$got', want '$commands'"
     got=$(complete_words "$setup" vantle-cli --enc)
