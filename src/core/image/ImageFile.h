@@ -41,6 +41,10 @@ public:
     // fewer at the end of the file, none past it or at offsets of kSeekLimit and above.
     size_t ReadAt(uint64_t offset, void* out, size_t count) const;
 
+    // The same at any offset the file holds, kSeekLimit and above too: for the few places whose
+    // offsets are unsigned (the address converter's data of a file of 2 GiB and more).
+    size_t ReadAtUnsigned(uint64_t offset, void* out, size_t count) const;
+
     // The byte at `offset`, or -1 when there is none (end of file or unreachable offset).
     int ByteAt(uint64_t offset) const {
         if (offset >= windowStart_ && offset - windowStart_ < windowLength_)
@@ -71,7 +75,7 @@ private:
     ImageFile() = default;
     int SlowByteAt(uint64_t offset) const;
     const uint8_t* SlowRun(uint64_t offset, size_t length) const;
-    size_t RawRead(uint64_t offset, uint8_t* out, size_t count) const;
+    size_t RawRead(uint64_t offset, uint8_t* out, size_t count, uint64_t limit = kSeekLimit) const;
 
     static constexpr size_t kWindowSize = 16 * 1024;
 
