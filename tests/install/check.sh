@@ -65,7 +65,7 @@ check_mime() {
   make_temp
   mkdir -p "$tmp/data/mime/packages" "$tmp/files"
   cp "$package" "$tmp/data/mime/packages/" || fail "cannot copy $package"
-  update-mime-database "$tmp/data/mime" || fail "update-mime-database failed"
+  update-mime-database "$tmp/data/mime" > /dev/null 2>&1 || fail "update-mime-database failed"
   grep -q "^MimeType=.*$type;" "$desktop" || fail "$desktop: $type missing from MimeType"
   for name in a.dll b.sys c.efi d.ocx e.cpl f.scr g.drv h.mui APP.DLL no-extension; do
     printf 'MZ\x90\x00' > "$tmp/files/$name"
