@@ -1,7 +1,9 @@
 // The command-line tool's output stream on arbitrary text, cut into pieces of arbitrary size, in
 // blocks of arbitrary sizes and growth. The first byte chooses the mode (encoding, line ends,
-// terminal escapes), the next two the size of the first block and how many times it may double;
-// then each piece is a length byte (its high bit: handed over as a line) and that many bytes.
+// terminal escapes) and how many times the pieces are handed over (a long text that repeats,
+// as a report does, meets the block boundaries at many places); the next two bytes the size of
+// the first block and how many times it may double. Then each piece is a length byte (its high
+// bit: handed over as a line) and that many bytes.
 // Traps when the bytes written differ from those of the whole text converted in one go: in a
 // pipe the text with its line ends and encoding changed, on a terminal what one block holding
 // everything gives. A write past the block is the sanitizer's to find.
@@ -60,21 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OutputOptions options{(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0};
     const size_t firstBlock = 1 + data[1] % 128u;
     const size_t block = firstBlock << (data[2] % 6u);
-    std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+    const unsigned rounds = 1 + (data[0] >> 3);
+    const std::string_view pieces(reinterpret_cast<const char*>(data) + 3, size - 3);
 
     std::string whole;
     const std::string got = Written(options, block, firstBlock, [&](TextOutput& out) {
-        while (!rest.empty()) {
-            const auto head = static_cast<unsigned char>(rest[0]);
-            rest.remove_prefix(1);
-            const std::string_view piece = rest.substr(0, head & 0x7Fu);
-            rest.remove_prefix(piece.size());
-            if ((head & 0x80u) != 0) {
-                out.Line(piece);
-                whole.append(piece).append("\r\n");
-            } else {
-                out.Write(piece);
-                whole.append(piece);
+        for (unsigned round = 0; round < rounds; ++round) {
+            for (std::string_view rest = pieces; !rest.empty();) {
+                const auto head = static_cast<unsigned char>(rest[0]);
+                rest.remove_prefix(1);
+                const std::string_view piece = rest.substr(0, head & 0x7Fu);
+                rest.remove_prefix(piece.size());
+                if ((head & 0x80u) != 0) {
+                    out.Line(piece);
+                    whole.append(piece).append("\r\n");
+                } else {
+                    out.Write(piece);
+                    whole.append(piece);
+                }
             }
         }
     });
