@@ -20,6 +20,7 @@ namespace {
 using test::AddRelocations;
 using test::DataRaw;
 using test::LoaderImage;
+using test::LoaderSample;
 using test::PeBuilder;
 using test::RelocBlockSpec;
 using test::RunProcess;
@@ -29,23 +30,6 @@ using test::TempFile;
 std::string ToLf(std::string s) {
     for (size_t p; (p = s.find("\r\n")) != std::string::npos;) s.erase(p, 1);
     return s;
-}
-
-// Relocations in two blocks, a TLS directory with one callback, a load configuration.
-PeBuilder Sample(bool is64) {
-    PeBuilder pe = LoaderImage(is64);
-    const uint16_t type = is64 ? 0xA000 : 0x3000;
-    AddRelocations(pe, {{0x1000, {static_cast<uint16_t>(type | 0x100), static_cast<uint16_t>(type | 0x108)}},
-                        {0x2000, {static_cast<uint16_t>(type | 0x020), 0}}});
-    const uint64_t base = is64 ? 0x140000000ull : 0x400000;
-    const uint32_t tls = DataRaw(0x1100);
-    if (is64) pe.Set64(tls + 0x18, base + 0x1140).Set64(DataRaw(0x1140), base + 0x1500);
-    else pe.Set32(tls + 0x0C, 0x401140).Set32(DataRaw(0x1140), 0x401500);
-    pe.DataDirectory(9, 0x1100, is64 ? 0x28 : 0x18);
-    SetLoadConfigField(pe, DataRaw(0x1200), "Size", is64 ? 0x94 : 0x5C);
-    SetLoadConfigField(pe, DataRaw(0x1200), "SecurityCookie", base + 0x1800);
-    pe.DataDirectory(10, 0x1200, 0x40);
-    return pe;
 }
 
 // What the command prints, made by the core.
@@ -67,7 +51,7 @@ std::string Expected(const PeBuilder& pe, const std::string& command, long block
 TEST(LoaderCommandsTest, PrintTheViewsOfPe32AndPe32PlusImages) {
     for (bool is64 : {false, true}) {
         SCOPED_TRACE(is64 ? "PE32+" : "PE32");
-        const PeBuilder pe = Sample(is64);
+        const PeBuilder pe = LoaderSample(is64);
         TempFile file(pe.Bytes());
         struct Run {
             std::vector<std::string> args;
@@ -97,7 +81,7 @@ TEST(LoaderCommandsTest, PrintTheViewsOfPe32AndPe32PlusImages) {
 }
 
 TEST(LoaderCommandsTest, UsageErrors) {
-    TempFile file(Sample(false).Bytes());
+    TempFile file(LoaderSample(false).Bytes());
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -121,14 +105,7 @@ TEST(LoaderCommandsTest, UsageErrors) {
 // The image the benchmark measures: a million entries in 500 blocks over pages that lie in the
 // file, printed whole.
 TEST(LoaderCommandsTest, AMillionEntries) {
-    PeBuilder pe = LoaderImage(false, 0x200000);
-    std::vector<RelocBlockSpec> blocks;
-    for (uint32_t b = 0; b < 500; ++b) {
-        RelocBlockSpec block{0x1000 + 0x1000 * (b % 2), {}};
-        for (uint32_t e = 0; e < 2000; ++e) block.entries.push_back(static_cast<uint16_t>(0x3000 | (e * 2 % 0xFFC)));
-        blocks.push_back(std::move(block));
-    }
-    AddRelocations(pe, blocks);
+    const PeBuilder pe = test::ManyRelocationsImage(500, 2000);
     TempFile file(pe.Bytes());
     const auto run = RunProcess(VANTLE_CLI_PATH, {"relocations", file.Path(), "--entries"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;

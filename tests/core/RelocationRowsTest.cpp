@@ -130,14 +130,7 @@ TEST(RelocationRowsTest, TypeNamesFollowTheMachine) {
 TEST(RelocationRowsTest, AMillionEntriesAreHeldAsTheirBytes) {
     constexpr uint32_t kEntries = 1'000'000;
     constexpr uint32_t kPerBlock = 2000;
-    PeBuilder pe = LoaderImage(false, 0x200000);
-    std::vector<RelocBlockSpec> blocks;
-    for (uint32_t b = 0; b < kEntries / kPerBlock; ++b) {
-        RelocBlockSpec block{0x1000 + 0x1000 * (b % 2), {}};
-        for (uint32_t e = 0; e < kPerBlock; ++e) block.entries.push_back(static_cast<uint16_t>(0x3000 | (e * 2 % 0x1000)));
-        blocks.push_back(std::move(block));
-    }
-    AddRelocations(pe, blocks);
+    const PeBuilder pe = test::ManyRelocationsImage(kEntries / kPerBlock, kPerBlock);
     Loaded l(pe);
     EXPECT_EQ(l.listing.status, "[重定位块]数目：500  [重定位项]数目：1000000");
     EXPECT_LE(l.listing.table->entries.capacity() * 2, pe.Size());
@@ -147,7 +140,7 @@ TEST(RelocationRowsTest, AMillionEntriesAreHeldAsTheirBytes) {
     EXPECT_EQ(all.Cell(kEntries - 1, 0), "00002000");
     EXPECT_EQ(all.Cell(kPerBlock, 0), "00002000");
     EXPECT_EQ(all.Cell(kPerBlock - 1, 0), "00001000");
-    EXPECT_EQ(all.Cell(kPerBlock - 1, 3), "00001F9E");
+    EXPECT_EQ(all.Cell(kPerBlock - 1, 3), "00001F9E");  // 1999 * 2 % 0xFFC
 }
 
 }  // namespace

@@ -66,4 +66,38 @@ inline void SetLoadConfigField(PeBuilder& pe, uint32_t raw, const char* name, ui
     }
 }
 
+// `blocks` blocks of `perBlock` HIGHLOW entries, alternately over the two pages of .data (the
+// image of the relocation benchmarks: 500 blocks of 2000 entries make a million).
+inline PeBuilder ManyRelocationsImage(uint32_t blocks, uint32_t perBlock) {
+    const uint64_t bytes = uint64_t{blocks} * (8 + 2 * uint64_t{perBlock});
+    PeBuilder pe = LoaderImage(false, static_cast<uint32_t>(bytes));
+    std::vector<RelocBlockSpec> specs;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        RelocBlockSpec block{0x1000 + 0x1000 * (b % 2), {}};
+        block.entries.reserve(perBlock);
+        for (uint32_t e = 0; e < perBlock; ++e) block.entries.push_back(static_cast<uint16_t>(0x3000 | (e * 2 % 0xFFC)));
+        specs.push_back(std::move(block));
+    }
+    AddRelocations(pe, specs);
+    return pe;
+}
+
+// Relocations in two blocks, a TLS directory with one callback, a load configuration with a
+// security cookie.
+inline PeBuilder LoaderSample(bool is64) {
+    PeBuilder pe = LoaderImage(is64);
+    const uint16_t type = is64 ? 0xA000 : 0x3000;
+    AddRelocations(pe, {{0x1000, {static_cast<uint16_t>(type | 0x100), static_cast<uint16_t>(type | 0x108)}},
+                        {0x2000, {static_cast<uint16_t>(type | 0x020), 0}}});
+    const uint64_t base = is64 ? 0x140000000ull : 0x400000;
+    const uint32_t tls = DataRaw(0x1100);
+    if (is64) pe.Set64(tls + 0x18, base + 0x1140).Set64(DataRaw(0x1140), base + 0x1500);
+    else pe.Set32(tls + 0x0C, 0x401140).Set32(DataRaw(0x1140), 0x401500);
+    pe.DataDirectory(9, 0x1100, is64 ? 0x28 : 0x18);
+    SetLoadConfigField(pe, DataRaw(0x1200), "Size", is64 ? 0x94 : 0x5C);
+    SetLoadConfigField(pe, DataRaw(0x1200), "SecurityCookie", base + 0x1800);
+    pe.DataDirectory(10, 0x1200, 0x40);
+    return pe;
+}
+
 }  // namespace vantle::test

@@ -217,6 +217,15 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
     return page;
 }
 
+EditorPage LoadConfigLayout() {
+    EditorPage page;
+    page.caption = kLoadConfigCaption;
+    AppendLayoutFields(page, kLoadConfigFields, true, kLoadConfigSize64, nullptr);
+    page.fields.push_back({kGuardFlagsFieldId, "GuardFlags 标志:", "", "", 0, 0, true});
+    page.fields.push_back({kLoadConfigNoteFieldId, "其后:", "", "", 0, 0, true});
+    return page;
+}
+
 std::string LoadConfigText(const LoadConfigPage& page) {
     std::string text = EditorPageText(page);
     text += page.status;

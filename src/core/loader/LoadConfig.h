@@ -73,6 +73,9 @@ struct LoadConfigPage : EditorPage {
 LoadConfigPage LoadConfigViewer(const ViewerFile& file, const SectionList& sections,
                                 const AddressTranslator* translator = nullptr);
 
+// Every field the viewer can show, empty: the window's first layout.
+EditorPage LoadConfigLayout();
+
 // The command-line text: the caption, the field lines, the status, then one line per table entry.
 std::string LoadConfigText(const LoadConfigPage& page);
 

@@ -148,4 +148,6 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
     return MitigationRows(std::move(rows));
 }
 
+std::string MitigationsStatus(const MitigationRows& rows) { return Format("[安全特性]数目：%zu", rows.RowCount()); }
+
 }  // namespace vantle

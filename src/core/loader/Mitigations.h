@@ -43,4 +43,7 @@ private:
 // force integrity, AppContainer, no isolation, in that order. No rows without a PE image.
 MitigationRows ListMitigations(const ViewerFile& file, const SectionList& sections);
 
+// The window's status line: "[安全特性]数目：N".
+std::string MitigationsStatus(const MitigationRows& rows);
+
 }  // namespace vantle
