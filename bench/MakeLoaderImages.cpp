@@ -10,23 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "WriteBytes.h"
 #include "support/LoaderImage.h"
 
-namespace {
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) std::printf("%s\n", path.c_str());
-    return ok;
-}
-
-}  // namespace
+using vantle::bench::WriteBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -35,7 +22,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     using vantle::test::ManyRelocationsImage;
-    bool ok = Write(dir + "/relocations-1m.exe", ManyRelocationsImage(500, 2000).Bytes());
-    ok = Write(dir + "/relocations-1m-one-block.exe", ManyRelocationsImage(1, 1000000).Bytes()) && ok;
+    bool ok = WriteBytes(dir + "/relocations-1m.exe", ManyRelocationsImage(500, 2000).Bytes());
+    ok = WriteBytes(dir + "/relocations-1m-one-block.exe", ManyRelocationsImage(1, 1000000).Bytes()) && ok;
     return ok ? 0 : 1;
 }

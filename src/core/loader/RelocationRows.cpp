@@ -268,6 +268,9 @@ RelocationListing ListRelocations(const ViewerFile& source, const SectionList& s
         // number of bytes, and lie inside both the directory and the file; the first that does
         // not ends the walk. Every block takes at least 8 bytes the file holds, so the walk and
         // what it keeps are bounded by the file.
+        // The entries take at most the directory's bytes the file holds: one allocation.
+        const uint64_t held = file->Size() > directory.offset ? file->Size() - directory.offset : 0;
+        table->entries.reserve(static_cast<size_t>(std::min<uint64_t>(directory.size, held) / 2));
         uint32_t at = 0;
         while (at < directory.size) {
             const uint64_t offset = uint64_t{directory.offset} + at;
