@@ -1,4 +1,5 @@
-// vantle-cli sections | imports | bound-imports FILE: the lists of the three table viewers.
+// vantle-cli sections | imports | bound-imports | exports | delay-imports FILE: the lists of the
+// table viewers.
 //
 // Line 1 is the status line as the viewer shows it; then one line per row of the list, its
 // cells joined by two blanks, exactly as "复制整个表" copies them.
@@ -13,6 +14,8 @@
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
+#include "core/viewers/DelayImportRows.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
 
@@ -43,10 +46,12 @@ int RowBeyondTheList(const char* command, size_t row, size_t rows) {
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
 }
 
-// Status line, then the rows, handed over in pieces of about 64 KiB: a list may have a million.
-int Print(TextOutput& out, const std::string& status, const RowTable& rows) {
+// Status line (and what stands between it and the rows), then the rows, handed over in pieces
+// of about 64 KiB: a list may have a million.
+int Print(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head = {}) {
     constexpr size_t kPiece = 64 * 1024;
     out.Line(status);
+    if (!head.empty()) out.Write(head);
     std::string piece;
     piece.reserve(kPiece + 4096);
     for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
@@ -130,6 +135,44 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("bound-imports", *row, descriptors.rows.RowCount());
     ForwarderListing forwarders = ListForwarders(source, sections, descriptors.rows, *row);
     return Print(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
+}
+
+// The status line, the export directory's fields, one empty line, then the exports.
+int RunExports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("exports", words, {});
+    if (!args) return kExitUsage;
+    if (!OneFile("exports", *args)) return kExitUsage;
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    // The rows are printed before the file closes: their names are read from it, not copied.
+    ExportListing listing = ListExports(ViewerFile::Over(*file), sections, nullptr, true);
+    return Print(out, listing.status, listing.rows, ExportDirectoryText(listing) + "\r\n");
+}
+
+int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("delay-imports", words, {{"--descriptor", true}});
+    if (!args) return kExitUsage;
+    if (!OneFile("delay-imports", *args)) return kExitUsage;
+    std::optional<size_t> row;
+    if (const std::string* descriptor = args->Value("--descriptor"))
+        if (!(row = DescriptorRow("delay-imports", *descriptor))) return kExitUsage;
+
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    const ViewerFile source = ViewerFile::Over(*file);
+    const AddressTranslator translator(sections, *file);
+    DelayDescriptorListing descriptors = ListDelayDescriptors(source, sections, &translator);
+    if (!row) return Print(out, descriptors.status, descriptors.rows);
+    if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("delay-imports", *row, descriptors.rows.RowCount());
+    ThunkListing thunks =
+        ListDelayThunks(source, sections, descriptors.rows.Row(*row), descriptors.imageBase, &translator, true);
+    return Print(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 
 }  // namespace vantle::cli

@@ -54,6 +54,14 @@ constexpr Command kCommands[] = {
     {"bound-imports", "bound-imports FILE [--descriptor N]",
      "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
      vantle::cli::RunBoundImports},
+    {"exports", "exports FILE",
+     "the export viewer: its status line, the export directory's fields, an empty line,\n"
+     "then one line per export in ordinal order",
+     vantle::cli::RunExports},
+    {"delay-imports", "delay-imports FILE [--descriptor N]",
+     "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
+     "(from 0)",
+     vantle::cli::RunDelayImports},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
