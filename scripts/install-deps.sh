@@ -24,6 +24,9 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # the export benchmark's peers on the same file: objdump -p, llvm-readobj --coff-exports
+  binutils
+  llvm
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream

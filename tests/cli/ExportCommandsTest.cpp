@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,26 @@ TEST(ExportCommandsTest, FailuresAndUsageErrors) {
     auto beyond = RunProcess(VANTLE_CLI_PATH, {"delay-imports", image.Path(), "--descriptor", "2"});
     EXPECT_NE(beyond.err.find("'delay-imports': there is no descriptor row 2 (the list has 2 rows)"), std::string::npos)
         << beyond.err;
+}
+
+// The images the benchmarks time, through the command: every export listed, in order.
+TEST(ExportCommandsTest, TheBenchmarksImages) {
+    for (size_t count : {size_t{100000}, size_t{1000000}}) {
+        SCOPED_TRACE(count);
+        TempFile image(test::ManyExportsImage(count), "many.dll");
+        auto run = RunProcess(VANTLE_CLI_PATH, {"exports", image.Path()});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("[导出表]数目：" + std::to_string(count) + "  [名称]数目：" + std::to_string(count) + "\n"));
+        EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), 1 + 11 + 1 + count);
+        EXPECT_NE(run.out.find("\n\n0001h 1d  00001000  00000400  0  Function000000  \n"), std::string::npos);
+        // Last: the last entry, with the last of the names that point to it.
+        const size_t entry = std::min<size_t>(count, 0x10000) - 1;
+        const size_t name = entry + (count - 1 - entry) / 0x10000 * 0x10000;
+        char last[96];
+        std::snprintf(last, sizeof last, "%04zXh %zud  %08zX  %08zX  %zu  Function%06zu  \n", entry + 1, entry + 1,
+                      0x1000 + (entry % 0x100) * 16, 0x400 + (entry % 0x100) * 16, name, name);
+        EXPECT_TRUE(run.out.ends_with(last)) << run.out.substr(run.out.size() - 200);
+    }
 }
 
 }  // namespace

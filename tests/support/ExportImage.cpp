@@ -61,7 +61,7 @@ ExportLayout AddExportSection(PeBuilder& pe, const ExportSpec& spec, uint32_t rv
 std::vector<uint8_t> ManyExportsImage(size_t count, bool is64) {
     PeBuilder pe = is64 ? PeBuilder::Pe64() : PeBuilder::Pe32();
     pe.FileCharacteristics(is64 ? 0x2022 : 0x2102);  // a DLL
-    pe.AddSection({".text", 0x1000, 0x1000, 0x200, 0x400, 0x60000020});
+    pe.AddSection({".text", 0x1000, 0x1000, 0x1000, 0x400, 0x60000020});
     ExportSpec spec;
     spec.dllName = "many.dll";
     // An ordinal is 16 bits: beyond 65536 entries, the names point to the entries again from the
@@ -75,7 +75,7 @@ std::vector<uint8_t> ManyExportsImage(size_t count, bool is64) {
         std::snprintf(name, sizeof name, "Function%06zu", i);
         spec.names.emplace_back(name, static_cast<uint16_t>(i));
     }
-    AddExportSection(pe, spec, 0x2000, 0x600);
+    AddExportSection(pe, spec, 0x2000, 0x1400);
     return pe.Bytes();
 }
 
