@@ -1,7 +1,7 @@
 #pragma once
-// Where the export, import, delay import, debug and bound-import directories lie in the file: the data directory
-// entry of the optional header, its address translated to a file offset through the section
-// list. The viewers take offset 0, or a count or size of 0, as "no such directory".
+// Where the export, import, delay import, debug and bound-import directories lie in the file:
+// the data directory entry of the optional header, its address translated to a file offset
+// through the section list. The viewers take offset 0, or a count or size of 0, as "no such directory".
 
 #include <cstdint>
 
