@@ -28,11 +28,13 @@
 namespace vantle::test {
 namespace {
 
-// A PE32 DLL with the sample exports and the sample delay-load imports.
+// A PE32 DLL with the sample exports at RVA 0x2000 and the sample's delay-load imports at 0x3000.
 std::vector<uint8_t> Library() {
-    PeBuilder pe = SampleDelayImage(false);
-    pe.FileCharacteristics(0x2102);
-    AddExportSection(pe, SampleExportSpec(), 0x2000, 0x600);
+    PeBuilder pe = SampleExportImage(false);
+    AddDelayImportSection(pe,
+                          {{"USER32.dll", {{"MessageBoxA", 0x0215, 0}, {"", 0, 0x10}}, 0},
+                           {"OLDDLL.dll", {{"OldFunction", 7, 0}}, 0, true}},
+                          0x3000, 0x800);
     return pe.Bytes();
 }
 
