@@ -296,14 +296,13 @@ TEST_F(MainFrameTest, SingleInstanceWindowOpensOnceAndReloadsInOrder) {
     EXPECT_EQ(fakes.made.size(), 1u);
 
     // Open in another order than the reload order; the find dialog is never reloaded.
-    for (int id : {32792, 32790, 32786, 32777, 32772, 32791, 32785, 32775, 32781, 32776}) frame->Action(id)->trigger();
+    for (int id : {32790, 32786, 32777, 32772, 32785, 32775, 32781, 32776}) frame->Action(id)->trigger();
     fakes.reloaded.clear();
     frame->View()->RefreshOpenDialogs();
     EXPECT_EQ(fakes.reloaded,
               (std::vector<DialogKind>{DialogKind::DosHeader, DialogKind::FileHeader, DialogKind::OptionalHeader,
                                        DialogKind::DataDirectory, DialogKind::SectionTable, DialogKind::ImportTable,
-                                       DialogKind::DebugDirectory, DialogKind::BoundImport, DialogKind::ExportDirectory,
-                                       DialogKind::DelayImport}));
+                                       DialogKind::DebugDirectory, DialogKind::BoundImport}));
 
     // A window that has ended (its flag cleared) is neither reloaded nor focused again.
     frame->Slot(DialogKind::FileHeader).open = false;

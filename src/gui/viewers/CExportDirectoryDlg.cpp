@@ -19,7 +19,7 @@ namespace vantle {
 namespace {
 
 constexpr int kFieldWidth = 50;
-constexpr int kDllNameWidth = 110;
+constexpr int kDllNameWidth = 40;
 constexpr int kExportListId = 1201;
 constexpr int kTimeStampButtonId = 1082;
 // The first six fields form the left column, the others the right one.
@@ -51,9 +51,12 @@ CExportDirectoryDlg::CExportDirectoryDlg(CMainFrame* owner)
         edit->setReadOnly(true);
         fields_[field.id] = edit;
         if (field.id == kExportDllNameFieldId) {
-            // The name as the file holds it: left-aligned, letters as they are.
+            // The name as the file holds it: left-aligned, letters as they are, as wide as the
+            // row leaves room for.
             edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            edit->setFixedWidth(Units().X(kDllNameWidth));
+            edit->setValidator(nullptr);
+            edit->setMinimumWidth(Units().X(kDllNameWidth));
+            edit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             grid->addWidget(edit, kExportNameFieldId - kExportFirstFieldId, 3, 1, 2);
             continue;
         }
