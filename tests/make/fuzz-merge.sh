@@ -11,7 +11,9 @@ source=$1
 tmp=$(mktemp -d) || fail "mktemp"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/fuzz"
-want=$(cd "$source/fuzz" && ls ./*Fuzzer.cpp | sed 's|^\./||; s|\.cpp$||' | LC_ALL=C sort)
+# Every target but those the Makefile names as running on inputs of their own.
+exclude=$(make -s -C "$source" --no-print-directory --eval 'print-exclude: ; @echo $(FUZZ_MERGE_EXCLUDE)' print-exclude)
+want=$(cd "$source/fuzz" && ls ./*Fuzzer.cpp | sed 's|^\./||; s|\.cpp$||' | grep -vxF -e "${exclude:-/}" | LC_ALL=C sort)
 [ -n "$want" ] || fail "no fuzz targets in $source/fuzz"
 for target in $want; do
   printf '#!/bin/sh\necho "%s $*" >> "%s"\n' "$target" "$tmp/calls" > "$tmp/fuzz/$target"
