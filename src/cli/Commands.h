@@ -25,6 +25,10 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
+// SignatureCommands.cpp
+int RunHashes(const std::vector<std::string>& words, TextOutput& out);
+int RunRichHeader(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 

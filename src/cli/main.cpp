@@ -59,6 +59,15 @@ constexpr Command kCommands[] = {
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
      "there, the image base and both alignments",
      vantle::cli::RunAddress},
+    {"hashes", "hashes FILE",
+     "the fingerprint window: MD5, SHA-1 and SHA-256 of FILE, the authentihash, the import\n"
+     "hash, the checksum stored and computed, the Rich header, each section's and the\n"
+     "overlay's digests and entropy",
+     vantle::cli::RunHashes},
+    {"rich-header", "rich-header FILE",
+     "the Rich header: its key, each tool's product, build and count, the checksum check and\n"
+     "the Rich hash",
+     vantle::cli::RunRichHeader},
 };
 
 std::string UsageText() {
