@@ -26,6 +26,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
 // SignatureCommands.cpp
+int RunSignature(const std::vector<std::string>& words, TextOutput& out);
 int RunHashes(const std::vector<std::string>& words, TextOutput& out);
 int RunRichHeader(const std::vector<std::string>& words, TextOutput& out);
 

@@ -1,11 +1,12 @@
-// vantle-cli hashes | rich-header FILE: the fingerprint window's rows, and its Rich header rows
-// alone, as "label: value" lines.
+// vantle-cli signature | hashes | rich-header FILE: the signature viewer's rows, the fingerprint
+// window's rows, and its Rich header rows alone, as "label: value" lines.
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/signature/FingerprintRows.h"
+#include "core/signature/SignatureRows.h"
 
 namespace vantle::cli {
 
@@ -24,6 +25,22 @@ int RunOnImage(const char* command, const std::vector<std::string>& words, TextO
 }
 
 }  // namespace
+
+// signature FILE [--ca-file PEM]: an unsigned file is no error ("未签名", exit 0).
+int RunSignature(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("signature", words, {{"--ca-file", true}});
+    if (!args) return kExitUsage;
+    if (args->positional.size() != 1) return UsageError("'signature' takes exactly one FILE");
+    TrustOptions options;
+    if (const std::string* ca = args->Value("--ca-file")) options.caFile = *ca;
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    out.Write(LabeledLines(SignatureRows(ReadSignatures(*file, sections, options))));
+    return out.Finish() ? 0 : kExitWriteError;
+}
 
 int RunHashes(const std::vector<std::string>& words, TextOutput& out) {
     return RunOnImage("hashes", words, out, [](const ImageFile& file) {

@@ -59,6 +59,12 @@ constexpr Command kCommands[] = {
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
      "there, the image base and both alignments",
      vantle::cli::RunAddress},
+    {"signature", "signature FILE [--ca-file PEM]",
+     "the signature viewer: the certificate table, and for each Authenticode signature the\n"
+     "file digest it holds against the authentihash, the signer, the time stamp, the\n"
+     "certificate chain and whether it is trusted (by the system's CA certificates, or those\n"
+     "of PEM); an unsigned file says so, with exit status 0",
+     vantle::cli::RunSignature},
     {"hashes", "hashes FILE",
      "the fingerprint window: MD5, SHA-1 and SHA-256 of FILE, the authentihash, the import\n"
      "hash, the checksum stored and computed, the Rich header, each section's and the\n"

@@ -10,7 +10,7 @@
 
 namespace vantle {
 
-enum class DigestKind { Md5, Sha1, Sha256 };
+enum class DigestKind { Md5, Sha1, Sha256, Sha384, Sha512 };
 
 // One running digest. Cheap to move; Update any number of times, then Finish once.
 class Digest {

@@ -44,16 +44,16 @@ Piece Overlap(const uint8_t* block, uint64_t blockBegin, uint64_t blockEnd, uint
 }
 
 // The authentihash: every byte before hashEnd except the CheckSum field and the certificate
-// table's directory entry, then the zero padding.
+// table's directory entry, then the zero padding; with any number of digests side by side.
 class Authentihash {
 public:
-    Authentihash(const AuthenticodeLayout& layout, bool sha1) : layout_(layout) {
-        if (sha1) sha1_.emplace(DigestKind::Sha1);
+    Authentihash(const AuthenticodeLayout& layout, std::span<const DigestKind> kinds) : layout_(layout) {
+        for (DigestKind kind : kinds) digests_.emplace_back(kind);
     }
 
     void Update(const uint8_t* block, uint64_t blockBegin, size_t size) {
         const uint64_t blockEnd = blockBegin + size;
-        // The hashed ranges of this block between the two holes (which may lie in any order).
+        // The hashed ranges of this block around the two holes (which may lie in any order).
         uint64_t holes[2][2] = {{layout_.checksumOffset, layout_.checksumOffset + 4},
                                 {layout_.securityEntryOffset, layout_.securityEntryOffset + 8}};
         if (holes[0][0] > holes[1][0]) std::swap(holes[0], holes[1]);
@@ -66,28 +66,24 @@ public:
         Add(block, blockBegin, from, limit);
     }
 
-    void Finish(FileFingerprint& out) {
+    std::vector<std::string> Finish() {
         static const uint8_t zeros[8] = {};
-        for (uint64_t left = layout_.zeroPadding; left != 0;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, sizeof zeros));
-            sha256_.Update(zeros, n);
-            if (sha1_) sha1_->Update(zeros, n);
-            left -= n;
+        std::vector<std::string> values;
+        for (Digest& d : digests_) {
+            d.Update(zeros, static_cast<size_t>(layout_.zeroPadding));
+            values.push_back(d.FinishHex());
         }
-        out.authentihashSha256 = sha256_.FinishHex();
-        if (sha1_) out.authentihashSha1 = sha1_->FinishHex();
+        return values;
     }
 
 private:
     void Add(const uint8_t* block, uint64_t blockBegin, uint64_t from, uint64_t to) {
         if (from >= to) return;
-        sha256_.Update(block + (from - blockBegin), static_cast<size_t>(to - from));
-        if (sha1_) sha1_->Update(block + (from - blockBegin), static_cast<size_t>(to - from));
+        for (Digest& d : digests_) d.Update(block + (from - blockBegin), static_cast<size_t>(to - from));
     }
 
     AuthenticodeLayout layout_;
-    Digest sha256_{DigestKind::Sha256};
-    std::optional<Digest> sha1_;
+    std::vector<Digest> digests_;
 };
 
 double Entropy(const ByteCounts& counts) { return counts.Entropy(); }
@@ -142,6 +138,21 @@ AuthenticodeLayout GetAuthenticodeLayout(const ImageFile& file) {
     return layout;
 }
 
+std::vector<std::string> ComputeAuthentihashes(const ImageFile& file, std::span<const DigestKind> kinds) {
+    Authentihash authentihash(GetAuthenticodeLayout(file), kinds);
+    const uint64_t size = file.Size();
+    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(kBlockSize, std::max<uint64_t>(size, 1)));
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(bufferSize);
+    for (uint64_t at = 0; at < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bufferSize, size - at));
+        const size_t got = file.ReadContents(at, buffer.get(), n);
+        authentihash.Update(buffer.get(), at, got);
+        if (got != n) break;
+        at += n;
+    }
+    return authentihash.Finish();
+}
+
 uint64_t AddWords(uint64_t sum, const uint8_t* data, size_t size) {
     size_t i = 0;
     uint64_t part = 0;
@@ -191,7 +202,9 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     Digest md5(DigestKind::Md5), sha1(DigestKind::Sha1), sha256(DigestKind::Sha256);
     Digest overlaySha256(DigestKind::Sha256);
     ByteCounts overlayCounts;
-    Authentihash authentihash(layout, options.authentihashSha1);
+    std::vector<DigestKind> authentihashKinds = {DigestKind::Sha256};
+    if (options.authentihashSha1) authentihashKinds.push_back(DigestKind::Sha1);
+    Authentihash authentihash(layout, authentihashKinds);
     uint64_t wordSum = 0;
 
     std::vector<std::unique_ptr<OpenSection>> open;
@@ -288,7 +301,9 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     result.md5 = md5.FinishHex();
     result.sha1 = sha1.FinishHex();
     result.sha256 = sha256.FinishHex();
-    authentihash.Finish(result);
+    std::vector<std::string> authentihashes = authentihash.Finish();
+    result.authentihashSha256 = authentihashes[0];
+    if (options.authentihashSha1) result.authentihashSha1 = authentihashes[1];
     result.checksumComputed = FinishChecksum(wordSum, result.checksumStored, fileSize);
     if (result.overlay.present) {
         result.overlay.sha256 = overlaySha256.FinishHex();

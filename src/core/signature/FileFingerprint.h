@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/image/ImageFile.h"
 #include "core/image/SectionList.h"
+#include "core/signature/Digest.h"
 
 namespace vantle {
 
@@ -81,6 +83,9 @@ struct FileFingerprint {
     std::vector<SectionFingerprint> sections;
     OverlayFingerprint overlay;
 };
+
+// The authentihash with each of `kinds` (lower-case hexadecimal), from one pass over the file.
+std::vector<std::string> ComputeAuthentihashes(const ImageFile& file, std::span<const DigestKind> kinds);
 
 FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sections,
                                    const FingerprintOptions& options = {});

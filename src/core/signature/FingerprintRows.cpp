@@ -1,6 +1,7 @@
 #include "core/signature/FingerprintRows.h"
 
 #include "core/image/TextFormat.h"
+#include "core/signature/Authenticode.h"
 
 namespace vantle {
 
@@ -22,6 +23,7 @@ std::string Entropy(double value) { return Format("%.6f", value); }
 
 Fingerprint MakeFingerprint(const ImageFile& file, const SectionList& sections) {
     Fingerprint f;
+    f.showSha1Authentihash = SignatureUsesSha1(file, sections);
     FingerprintOptions options;
     options.authentihashSha1 = f.showSha1Authentihash;
     f.file = ComputeFingerprint(file, sections, options);
