@@ -1,6 +1,6 @@
-// The fingerprint and the Rich header over arbitrary bytes: the one-pass digests with the
-// section list the report leaves, the import hash, the Rich header and every row of the
-// fingerprint window. Traps when the rows lose their form (a label without a value where one is
+// The fingerprint, the Rich header and the certificate table over arbitrary bytes: the one-pass
+// digests with the section list the report leaves, the import hash, the Rich header, every row of
+// the fingerprint window, and the signature listing with its rows. Traps when the rows lose their form (a label without a value where one is
 // due), when the Rich header's entries do not fit between its marks, or when a section's data
 // range leaves the file.
 
@@ -12,6 +12,7 @@
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/signature/FingerprintRows.h"
+#include "core/signature/SignatureRows.h"
 
 namespace {
 
@@ -38,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SectionList sections;
     CollectSectionList(&file, sections);
     CheckFingerprint(MakeFingerprint(file, sections), size);
+    const SignatureListing listing = ReadSignatures(file, sections);
+    for (const CertificateRecord& r : listing.table.records)
+        if (r.offset + 8 + r.dataLength > size) __builtin_trap();
+    for (const LabeledValue& row : SignatureRows(listing))
+        if (row.label.empty()) __builtin_trap();
     return 0;
 }

@@ -5,10 +5,12 @@
 
 #include "core/report/StructureReport.h"
 #include "core/signature/FingerprintRows.h"
+#include "core/signature/SignatureRows.h"
 #include "support/FingerprintImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
+#include "support/SigningKit.h"
 
 namespace vantle {
 namespace {
@@ -58,6 +60,42 @@ TEST(SignatureCommandsTest, HashesAndRichHeaderPrintTheWindowsRows) {
     EXPECT_NE(rich.out.find("Rich 条目 1: 产品 0x0105 (Utc1900_CPP)，版本 30729，数量 4\n"), std::string::npos);
 }
 
+TEST(SignatureCommandsTest, SignatureOfAnUnsignedAndASignedImage) {
+    PeBuilder pe = Sample();
+    TempFile file(pe.Bytes());
+    auto unsignedRun = RunProcess(VANTLE_CLI_PATH, {"signature", file.Path()});
+    EXPECT_EQ(unsignedRun.exitStatus, 0);
+    EXPECT_EQ(unsignedRun.out, "证书表: 无\n签名: 未签名\n");
+
+    test::SigningKit kit;
+    ASSERT_TRUE(kit.Ready()) << kit.Error();
+    const std::string signedPath = kit.Dir() + "/signed.exe";
+    ASSERT_TRUE(kit.Sign(file.Path(), signedPath, "sha256")) << kit.Error();
+    ImageFile image = *ImageFile::Open(signedPath);
+    SectionList sections;
+    CollectSectionList(&image, sections);
+    struct Case {
+        std::vector<std::string> args;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {{"signature", signedPath, "--ca-file", kit.CaFile()}, "签名 1 信任: 受信任\n"},
+        {{"signature", signedPath}, "签名 1 信任: 根证书不在信任列表中\n"},
+        {{"signature", "--ca-file=/nonexistent/ca.pem", signedPath}, "签名 1 信任: 无法读取 CA 文件：/nonexistent/ca.pem\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        auto run = RunProcess(VANTLE_CLI_PATH, c.args);
+        EXPECT_EQ(run.exitStatus, 0);
+        TrustOptions options;
+        if (c.args.size() == 4) options.caFile = c.args[3];
+        if (c.args[1].starts_with("--ca-file=")) options.caFile = c.args[1].substr(10);
+        EXPECT_EQ(run.out, ToLf(LabeledLines(SignatureRows(ReadSignatures(image, sections, options)))));
+        EXPECT_TRUE(run.out.ends_with(c.verdict)) << run.out;
+        EXPECT_NE(run.out.find("签名 1 文件摘要: 文件摘要：匹配\n"), std::string::npos);
+    }
+}
+
 TEST(SignatureCommandsTest, ExitStatusesAndUsage) {
     TempFile text(std::string_view("not a PE image"));
     struct Case {
@@ -68,6 +106,8 @@ TEST(SignatureCommandsTest, ExitStatusesAndUsage) {
         {{"hashes", text.Path()}, 1},
         {{"rich-header", "/nonexistent/file.exe"}, 2},
         {{"hashes"}, 64},
+        {{"signature", text.Path(), "--ca-file"}, 64},
+        {{"signature", text.Path()}, 1},
         {{"rich-header", text.Path(), text.Path()}, 64},
     };
     for (const Case& c : cases) {
