@@ -96,6 +96,25 @@ TEST(SignatureCommandsTest, SignatureOfAnUnsignedAndASignedImage) {
     }
 }
 
+// The benchmarks' image in a small size: read in several blocks, on two threads.
+TEST(SignatureCommandsTest, HashesOfTheBenchmarkImageAgreeWithTheSystemTools) {
+    TempFile dir(std::string_view(""));
+    const std::string path = dir.Dir() + "/hash-6m.exe";
+    ASSERT_TRUE(test::WriteHashImage(path, 6 << 20));
+    auto hashes = RunProcess(VANTLE_CLI_PATH, {"hashes", path});
+    ASSERT_EQ(hashes.exitStatus, 0) << hashes.err;
+    for (auto [tool, label] : {std::pair<const char*, const char*>{"/usr/bin/md5sum", "\nMD5: "},
+                               {"/usr/bin/sha1sum", "\nSHA-1: "},
+                               {"/usr/bin/sha256sum", "\nSHA-256: "}}) {
+        auto reference = RunProcess(tool, {path});
+        ASSERT_EQ(reference.exitStatus, 0);
+        const std::string digest = reference.out.substr(0, reference.out.find(' '));
+        EXPECT_NE(hashes.out.find(label + digest + "\n"), std::string::npos) << tool << "\n" << hashes.out;
+    }
+    EXPECT_NE(hashes.out.find("Rich 校验和: Rich 校验和：正确\n"), std::string::npos);
+    EXPECT_NE(hashes.out.find("附加数据: 偏移 0x005F0000，0x10000 (65536 字节)\n"), std::string::npos) << hashes.out;
+}
+
 TEST(SignatureCommandsTest, ExitStatusesAndUsage) {
     TempFile text(std::string_view("not a PE image"));
     struct Case {

@@ -1,7 +1,9 @@
 #include "support/FingerprintImage.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "support/RunProcess.h"
@@ -81,6 +83,33 @@ print("overlay", "-" if o is None else o)
         }
     }
     return facts;
+}
+
+bool WriteHashImage(const std::string& path, uint64_t size) {
+    constexpr uint64_t kHeaders = 0x400;
+    constexpr uint64_t kOverlay = 0x10000;
+    if (size < kHeaders + kOverlay || size > 0xFFFFFFFFu) return false;
+    const uint32_t sectionSize = static_cast<uint32_t>((size - kHeaders - kOverlay) / 0x200 * 0x200);
+    PeBuilder pe = PeBuilder::Pe32(0x100);
+    AddRichHeader(pe, {{0x0105, 30729, 40}, {0x0104, 30729, 12}, {0x0102, 30729, 1}});
+    pe.AddSection({".data", sectionSize, 0x1000, sectionSize, static_cast<uint32_t>(kHeaders), 0xC0000040});
+    pe.Resize(kHeaders);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(pe.Bytes().data(), 1, pe.Size(), f) == pe.Size();
+    // Bytes of a text-like spread, so that the entropy is neither 0 nor 8.
+    std::mt19937_64 random(22);
+    std::vector<uint8_t> piece(1 << 20);
+    for (uint64_t left = size - kHeaders; ok && left != 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+        for (size_t i = 0; i < n; i += 8) {
+            uint64_t v = random();
+            for (size_t k = 0; k < 8 && i + k < n; ++k) piece[i + k] = static_cast<uint8_t>(0x20 + (v >> (8 * k)) % 0x60);
+        }
+        ok = std::fwrite(piece.data(), 1, n, f) == n;
+        left -= n;
+    }
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace vantle::test

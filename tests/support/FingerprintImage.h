@@ -43,3 +43,13 @@ struct PefileFacts {
 PefileFacts RunPefile(const std::string& path);
 
 }  // namespace vantle::test
+
+namespace vantle::test {
+
+// Writes a PE32 image of `size` bytes (at least 64 KiB) to `path`, a piece at a time: headers
+// with a Rich header, one section ".data" of pseudo-random bytes filling all but the last
+// 64 KiB, which are an overlay. The benchmarks time `hashes` and `signature` on large ones; the
+// tests run the commands on a small one.
+bool WriteHashImage(const std::string& path, uint64_t size);
+
+}  // namespace vantle::test

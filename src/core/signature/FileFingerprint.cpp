@@ -154,11 +154,27 @@ std::vector<std::string> ComputeAuthentihashes(const ImageFile& file, std::span<
 }
 
 uint64_t AddWords(uint64_t sum, const uint8_t* data, size_t size) {
+    // 2^16 is 1 modulo 0xFFFF, so a little-endian dword adds the same as its two words to the
+    // one's-complement sum: the dwords are added, four sums side by side, and folded at the end.
+    uint64_t part[4] = {};
     size_t i = 0;
-    uint64_t part = 0;
-    for (; i + 2 <= size; i += 2) part += uint64_t{data[i]} | uint64_t{data[i + 1]} << 8;
-    if (i < size) part += data[i];
-    return sum + part;
+    for (; i + 16 <= size; i += 16) {
+        uint32_t d[4];
+        std::memcpy(d, data + i, 16);
+        part[0] += d[0];
+        part[1] += d[1];
+        part[2] += d[2];
+        part[3] += d[3];
+    }
+    for (; i + 2 <= size; i += 2) part[0] += uint64_t{data[i]} | uint64_t{data[i + 1]} << 8;
+    if (i < size) part[0] += data[i];
+    // A part cannot overflow within one call of less than 64 GiB; the running sum
+    // of a file of 16 GiB and more can, and 2^64 is 1 modulo 0xFFFF as well.
+    for (uint64_t p : part) {
+        sum += p;
+        if (sum < p) sum += 1;
+    }
+    return sum;
 }
 
 uint32_t FinishChecksum(uint64_t wordSum, uint32_t stored, uint64_t fileSize) {
@@ -231,7 +247,9 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
             result.readFailed = true;
             break;
         }
-        const uint8_t* block = buffers[current].get();
+        const uint8_t* const block = buffers[current].get();
+        const size_t blockSize = got;
+        const uint64_t blockBegin = position;
         const uint64_t blockEnd = position + got;
 
         // Sections whose data starts in this block.
@@ -251,31 +269,35 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
         }
 
         // One half of the work on a second thread, the other here; the two touch different
-        // digests of the same block.
+        // digests of the same block. The halves are about even for a file of one large section (MD5 costs about twice a
+        // SHA-256 or SHA-1 with the processor's SHA instructions); the reading of the next block
+        // falls to this thread too.
         auto firstHalf = [&] {
-            md5.Update(block, got);
-            authentihash.Update(block, position, got);
+            md5.Update(block, blockSize);
+            authentihash.Update(block, blockBegin, blockSize);
             for (auto& s : open) {
-                Piece p = Overlap(block, position, blockEnd, s->begin, s->end);
+                Piece p = Overlap(block, blockBegin, blockEnd, s->begin, s->end);
                 s->sha256.Update(p.data, p.size);
+                s->counts.Add(p.data, p.size);
             }
         };
         auto secondHalf = [&] {
-            sha1.Update(block, got);
-            sha256.Update(block, got);
-            wordSum = AddWords(wordSum, block, got);
+            sha1.Update(block, blockSize);
+            sha256.Update(block, blockSize);
+            wordSum = AddWords(wordSum, block, blockSize);
             for (auto& s : open) {
-                Piece p = Overlap(block, position, blockEnd, s->begin, s->end);
+                Piece p = Overlap(block, blockBegin, blockEnd, s->begin, s->end);
                 s->md5.Update(p.data, p.size);
-                s->counts.Add(p.data, p.size);
             }
-            Piece p = Overlap(block, position, blockEnd, result.overlay.offset, fileSize);
+            Piece p = Overlap(block, blockBegin, blockEnd, result.overlay.offset, fileSize);
             overlaySha256.Update(p.data, p.size);
             overlayCounts.Add(p.data, p.size);
         };
         const uint64_t nextPosition = blockEnd;
         const size_t nextLength = static_cast<size_t>(std::min<uint64_t>(bufferSize, fileSize - nextPosition));
-        if (got >= kParallelFrom) {
+        // The halves read only the block's constants above: `got` and `position` change for the
+        // next block while the helper still runs.
+        if (blockSize >= kParallelFrom) {
             std::thread helper(firstHalf);
             secondHalf();
             // The next block is read while the helper finishes.
