@@ -31,6 +31,12 @@ packages=(
   python3-pefile
   osslsigncode
   openssl
+  # the export benchmark's peers on the same file: objdump -p, llvm-readobj --coff-exports
+  binutils
+  # images linked in the tests, and the reference their relocations, TLS and load
+  # configuration are compared with (llvm-readobj)
+  lld
+  llvm
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream
