@@ -24,6 +24,14 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # the exception directory's comparison: x64 images linked in the tests, their unwind data
+  # printed by llvm-readobj
+  llvm
+  lld
+  # the .NET header's comparison: assemblies compiled in the tests, their metadata printed by
+  # monodis
+  mono-mcs
+  mono-utils
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream

@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/image/ImageReader.h"
@@ -9,6 +10,34 @@ namespace vantle::cli {
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "vantle-cli: %s\nTry 'vantle-cli --help' for more information.\n", message.c_str());
     return kExitUsage;
+}
+
+std::optional<size_t> RowNumber(std::string_view command, std::string_view option, const std::string& text) {
+    size_t row = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        UsageError("'" + std::string(command) + "': " + std::string(option) + " takes a row number from 0, not '" +
+                   text + "'");
+        return std::nullopt;
+    }
+    return row;
+}
+
+int PrintRows(TextOutput& out, const std::string& status, const vantle::RowTable& rows) {
+    constexpr size_t kPiece = 64 * 1024;
+    out.Line(status);
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
+        rows.AppendRowText(piece, r);
+        piece += "\r\n";
+        if (piece.size() >= kPiece) {
+            out.Write(piece);
+            piece.clear();
+        }
+    }
+    out.Write(piece);
+    return out.Finish() ? 0 : kExitWriteError;
 }
 
 std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<std::string>& words,

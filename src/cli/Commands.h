@@ -25,6 +25,9 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
+// DirectoryCommands.cpp
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 

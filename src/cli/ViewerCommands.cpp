@@ -3,7 +3,6 @@
 // Line 1 is the status line as the viewer shows it; then one line per row of the list, its
 // cells joined by two blanks, exactly as "复制整个表" copies them.
 
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -27,38 +26,14 @@ bool OneFile(const char* command, const ParsedArgs& args) {
     return false;
 }
 
-// The row number of --descriptor: a decimal number from 0. nullopt after a usage error.
+// The row number of --descriptor. nullopt after a usage error.
 std::optional<size_t> DescriptorRow(const char* command, const std::string& text) {
-    size_t row = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        UsageError(std::string("'") + command + "': --descriptor takes a row number from 0, not '" + text + "'");
-        return std::nullopt;
-    }
-    return row;
+    return RowNumber(command, "--descriptor", text);
 }
 
 int RowBeyondTheList(const char* command, size_t row, size_t rows) {
     return UsageError(std::string("'") + command + "': there is no descriptor row " + std::to_string(row) +
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
-}
-
-// Status line, then the rows, handed over in pieces of about 64 KiB: a list may have a million.
-int Print(TextOutput& out, const std::string& status, const RowTable& rows) {
-    constexpr size_t kPiece = 64 * 1024;
-    out.Line(status);
-    std::string piece;
-    piece.reserve(kPiece + 4096);
-    for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
-        rows.AppendRowText(piece, r);
-        piece += "\r\n";
-        if (piece.size() >= kPiece) {
-            out.Write(piece);
-            piece.clear();
-        }
-    }
-    out.Write(piece);
-    return out.Finish() ? 0 : kExitWriteError;
 }
 
 }  // namespace
@@ -74,7 +49,7 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out) {
     SectionList sections;
     CollectSectionList(&*file, sections);
     SectionListing listing = ListSections(ViewerFile::Over(*file), sections);
-    return Print(out, listing.status, listing.rows);
+    return PrintRows(out, listing.status, listing.rows);
 }
 
 int RunImports(const std::vector<std::string>& words, TextOutput& out) {
@@ -100,7 +75,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     // One translator for the whole run: an image may have 65535 sections.
     const AddressTranslator translator(sections, *file);
     ImportDescriptorListing descriptors = ListImportDescriptors(source, sections, &translator);
-    if (!row) return Print(out, descriptors.status, descriptors.rows);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("imports", *row, descriptors.rows.RowCount());
     // The radio button as the load left it, unless one is chosen.
     ThunkArray array = descriptors.firstThunkChecked ? ThunkArray::FirstThunk : ThunkArray::OriginalFirstThunk;
@@ -108,7 +83,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     if (first) array = ThunkArray::FirstThunk;
     // The rows are printed before the file closes: their names are read from it, not copied.
     ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array, &translator, true);
-    return Print(out, descriptors.status + thunks.statusSuffix, thunks.rows);
+    return PrintRows(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
@@ -126,10 +101,10 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     CollectSectionList(&*file, sections);
     const ViewerFile source = ViewerFile::Over(*file);
     BoundImportListing descriptors = ListBoundImports(source, sections);
-    if (!row) return Print(out, descriptors.status, descriptors.rows);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("bound-imports", *row, descriptors.rows.RowCount());
     ForwarderListing forwarders = ListForwarders(source, sections, descriptors.rows, *row);
-    return Print(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
+    return PrintRows(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
 }
 
 }  // namespace vantle::cli

@@ -54,6 +54,10 @@ constexpr Command kCommands[] = {
     {"bound-imports", "bound-imports FILE [--descriptor N]",
      "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
      vantle::cli::RunBoundImports},
+    {"exceptions", "exceptions FILE [--function N]",
+     "the exception directory viewer: one line per function table entry; with --function,\n"
+     "the unwind information of row N (from 0), its chain followed",
+     vantle::cli::RunExceptions},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"

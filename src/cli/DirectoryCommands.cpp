@@ -1,0 +1,43 @@
+// vantle-cli exceptions FILE [--function N]: the exception directory viewer's list, or the
+// unwind information of one of its rows.
+
+#include <optional>
+#include <string>
+
+#include "cli/CliCommand.h"
+#include "cli/Commands.h"
+#include "core/exceptions/RuntimeFunctionRows.h"
+#include "core/exceptions/UnwindInfo.h"
+#include "core/image/AddressTranslator.h"
+#include "core/image/ImageReader.h"
+#include "core/image/SectionList.h"
+#include "core/report/StructureReport.h"
+
+namespace vantle::cli {
+
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("exceptions", words, {{"--function", true}});
+    if (!args) return kExitUsage;
+    if (args->positional.size() != 1) return UsageError("'exceptions' takes exactly one FILE");
+    std::optional<size_t> row;
+    if (const std::string* function = args->Value("--function"))
+        if (!(row = RowNumber("exceptions", "--function", *function))) return kExitUsage;
+
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    const AddressTranslator translator(sections, *file);
+    RuntimeFunctionListing listing = ListRuntimeFunctions(ViewerFile::Over(*file), sections, &translator);
+    if (!row) return PrintRows(out, listing.status, listing.rows);
+    const size_t rows = listing.rows.RowCount();
+    if (*row >= rows)
+        return UsageError("'exceptions': there is no function row " + std::to_string(*row) + " (the list has " +
+                          std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
+    out.Line(listing.status);
+    out.Write(UnwindInfoText(*file, translator, GetMachine(*file), listing.rows, *row));
+    return out.Finish() ? 0 : kExitWriteError;
+}
+
+}  // namespace vantle::cli
