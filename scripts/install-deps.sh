@@ -24,6 +24,8 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # digests (OpenSSL's libcrypto)
+  libssl-dev
   # the exception directory's comparison: x64 images linked in the tests, their unwind data
   # printed by llvm-readobj
   llvm

@@ -27,6 +27,7 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
 // DirectoryCommands.cpp
 int RunExceptions(const std::vector<std::string>& words, TextOutput& out);
+int RunClr(const std::vector<std::string>& words, TextOutput& out);
 
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);

@@ -1,11 +1,13 @@
 // vantle-cli exceptions FILE [--function N]: the exception directory viewer's list, or the
-// unwind information of one of its rows.
+// unwind information of one of its rows. vantle-cli clr FILE [--types]: the .NET header viewer's
+// fields and its AssemblyRef list, or its TypeDef list.
 
 #include <optional>
 #include <string>
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "core/clr/ClrRows.h"
 #include "core/exceptions/RuntimeFunctionRows.h"
 #include "core/exceptions/UnwindInfo.h"
 #include "core/image/AddressTranslator.h"
@@ -38,6 +40,25 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     out.Line(listing.status);
     out.Write(UnwindInfoText(*file, translator, GetMachine(*file), listing.rows, *row));
     return out.Finish() ? 0 : kExitWriteError;
+}
+
+int RunClr(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("clr", words, {{"--types", false}});
+    if (!args) return kExitUsage;
+    if (args->positional.size() != 1) return UsageError("'clr' takes exactly one FILE");
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    ClrListing clr = ReadClr(ViewerFile::Over(*file), sections);
+    if (!clr.present) {
+        out.Line(kNotDotNetAssembly);
+        return out.Finish() ? 0 : kExitWriteError;
+    }
+    if (args->Has("--types")) return PrintRows(out, clr.typesStatus, clr.types);
+    out.Write(clr.text);
+    return PrintRows(out, clr.referencesStatus, clr.references);
 }
 
 }  // namespace vantle::cli
