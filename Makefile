@@ -127,6 +127,9 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/ExceptionsFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/exceptions- fuzz/corpus/exceptions fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/MetadataFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/metadata- fuzz/corpus/metadata fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 
 # Folds the working corpora into the small committed one that seeds every run and feeds the
 # corpus benchmark (run after `make fuzz`).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
@@ -106,6 +107,21 @@ int main(int argc, char** argv) {
         const std::string arm = Words({0x40u | 1u << 20 | 1u << 22 | 1u << 27, 0x10u | 2u << 22, 0xE4E3E181, 0x1234});
         Write(dir, "arm64-exceptions",
               vantle::test::ExceptionImage(0xAA64, {{0x1000, 0x02F22081}, {0x1100, 0x2000}}, arm).Bytes());
+    }
+    {
+        // A .NET image: one type, one reference, the strings and GUID heaps.
+        using namespace vantle::test;
+        std::vector<uint32_t> at;
+        const std::string strings = StringHeap({"<Module>", "a.dll", "mscorlib"}, at);
+        const std::string tables = U16(0) + U16(at[1]) + U16(1) + U16(0) + U16(0) + U32(0) + U16(at[0]) + U16(0) +
+                                   U16(0) + U16(1) + U16(1) + U16(4) + U16(0) + U16(0) + U16(0) + U32(0) + U16(0) +
+                                   U16(at[2]) + U16(0) + U16(0);
+        const std::string metadata = MetadataRoot(
+            "v4.0.30319", {{"#~", TablesStream(0, {{0x00, 1}, {0x02, 1}, {0x23, 1}}, tables)},
+                           {"#Strings", strings},
+                           {"#GUID", std::string(16, '\x11')},
+                           {"#Blob", std::string(4, '\0')}});
+        Write(dir, "pe32-clr", ClrImage(metadata).Bytes());
     }
     return 0;
 }
