@@ -9,6 +9,7 @@
 
 #include "core/clr/ClrRows.h"
 #include "core/report/StructureReport.h"
+#include "support/ClrImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
 
@@ -156,6 +157,22 @@ TEST_F(ClrCommandTest, TypesSameAsMonodis) {
         else EXPECT_EQ(fullName, expected[i]) << "row " << i;
     }
     EXPECT_NE(clr.out.find("  Shapes.Core.Circle/Builder/Step\n"), std::string::npos) << clr.out;
+}
+
+// The benchmark's assembly: 100,000 types, whose names need wide #Strings and TypeDefOrRef
+// indexes.
+TEST(ClrCommandPlainTest, HundredThousandTypes) {
+    TempFile file(test::ManyTypesAssembly(100000).Bytes(), "types.dll");
+    auto run = RunProcess(VANTLE_CLI_PATH, {"clr", file.Path(), "--types"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("[TypeDef]数目：100001\n02000001  00000000    <Module>  <Module>\n")) << run.out.substr(0, 200);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 100002);
+    EXPECT_TRUE(run.out.ends_with("\n020186A1  00100001  Bench.Space99  Type99999  Bench.Space99.Type99999\n"))
+        << run.out.substr(run.out.size() - 200);
+    auto fields = RunProcess(VANTLE_CLI_PATH, {"clr", file.Path()});
+    EXPECT_NE(fields.out.find("HeapSizes: 01\n"), std::string::npos) << fields.out;
+    EXPECT_TRUE(fields.out.ends_with("[AssemblyRef]数目：1\nmscorlib  4.0.0.0  neutral  B77A5C561934E089\n")) << fields.out;
+    EXPECT_EQ(fields.out.find("(*"), std::string::npos) << fields.out;
 }
 
 TEST(ClrCommandPlainTest, NotAnAssemblyAndTheCoreText) {

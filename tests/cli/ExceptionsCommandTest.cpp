@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -76,6 +77,19 @@ TEST(ExceptionsCommandTest, ListAndOneFunction) {
     // An image without an exception directory lists nothing.
     TempFile plain(PeBuilder::Pe64().Bytes());
     EXPECT_EQ(RunProcess(VANTLE_CLI_PATH, {"exceptions", plain.Path()}).out, "[函数]数目：0\n");
+}
+
+// The benchmark's image: 200,000 functions, listed in full.
+TEST(ExceptionsCommandTest, TwoHundredThousandFunctions) {
+    TempFile file(test::ManyFunctionsImage(200000).Bytes());
+    auto run = RunProcess(VANTLE_CLI_PATH, {"exceptions", file.Path()});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("[函数]数目：200000\n00001000  00001010  ")) << run.out.substr(0, 200);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 200001);
+    EXPECT_TRUE(run.out.ends_with("0030E3F0  0030E400  004959F8  00000010  .text\n")) << run.out.substr(run.out.size() - 200);
+    auto last = RunProcess(VANTLE_CLI_PATH, {"exceptions", file.Path(), "--function", "199999"});
+    EXPECT_NE(last.out.find("  0x05: UWOP_ALLOC_SMALL size=40\n  0x01: UWOP_PUSH_NONVOL reg=RBX\n"), std::string::npos)
+        << last.out;
 }
 
 // One function of llvm-readobj's or our text, in one normal form for comparing.

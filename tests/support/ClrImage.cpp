@@ -70,4 +70,31 @@ PeBuilder ClrImage(const std::string& metadata, uint32_t flags, uint32_t metadat
     return pe;
 }
 
+PeBuilder ManyTypesAssembly(uint32_t count) {
+    std::vector<std::string> names = {"<Module>", "bench.dll", "mscorlib", "bench"};
+    for (int n = 0; n < 100; ++n) names.push_back("Bench.Space" + std::to_string(n));
+    const size_t firstType = names.size();
+    for (uint32_t i = 0; i < count; ++i) names.push_back("Type" + std::to_string(i));
+    std::vector<uint32_t> at;
+    const std::string strings = StringHeap(names, at);
+    const bool wideStrings = strings.size() >= 0x10000;
+    const bool wideCoded = count + 1 >= 0x4000;  // TypeDefOrRef: two tag bits
+    auto S = [&](uint32_t v) { return wideStrings ? U32(v) : U16(v); };
+    auto C = [&](uint32_t v) { return wideCoded ? U32(v) : U16(v); };
+    std::string tables = U16(0) + S(at[1]) + U16(1) + U16(0) + U16(0);  // Module
+    tables.reserve(size_t{count} * 20 + 64);
+    tables += U32(0) + S(at[0]) + S(0) + C(0) + U16(1) + U16(1);
+    for (uint32_t i = 0; i < count; ++i)
+        tables += U32(0x00100001) + S(at[firstType + i]) + S(at[4 + i % 100]) + C(0) + U16(1) + U16(1);
+    tables += U32(0x8004) + U16(1) + U16(0) + U16(0) + U16(0) + U32(0) + U16(0) + S(at[3]) + S(0);  // Assembly
+    tables += U16(4) + U16(0) + U16(0) + U16(0) + U32(0) + U16(1) + S(at[2]) + S(0) + U16(0);  // AssemblyRef
+    const std::string metadata = MetadataRoot(
+        "v4.0.30319",
+        {{"#~", TablesStream(wideStrings ? 1 : 0, {{0x00, 1}, {0x02, count + 1}, {0x20, 1}, {0x23, 1}}, tables)},
+         {"#Strings", strings},
+         {"#GUID", std::string(16, '\x42')},
+         {"#Blob", std::string("\x00\x08\xB7\x7A\x5C\x56\x19\x34\xE0\x89", 10) + std::string(2, '\0')}});
+    return ClrImage(metadata);
+}
+
 }  // namespace vantle::test

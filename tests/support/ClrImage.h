@@ -44,4 +44,8 @@ inline constexpr uint32_t kMetadataRva = 0x2048;
 PeBuilder ClrImage(const std::string& metadata, uint32_t flags = 1, uint32_t metadataRva = kMetadataRva,
                    uint32_t metadataSize = ~0u);
 
+// A library of `count` types in 100 namespaces, each with a name of its own, and one reference
+// to mscorlib (the benchmarks' assembly: 100,000 types; its #Strings heap needs wide indexes).
+PeBuilder ManyTypesAssembly(uint32_t count);
+
 }  // namespace vantle::test

@@ -32,6 +32,31 @@ PeBuilder ExceptionImage(uint16_t machine, const std::vector<FunctionWords>& ent
     return pe;
 }
 
+PeBuilder ManyFunctionsImage(uint32_t count) {
+    // The functions lie one after another in a .text as large as they need; the records in .xdata
+    // after it, the table in .pdata after that.
+    PeBuilder pe = PeBuilder::Pe64();
+    const uint32_t text = RoundUp(size_t{count} * 16, 0x1000);
+    const uint32_t xdata = RoundUp(size_t{count} * 8, 0x1000);
+    const uint32_t pdata = RoundUp(size_t{count} * 12, 0x1000);
+    const uint32_t textRva = 0x1000, xdataRva = textRva + text, pdataRva = xdataRva + xdata;
+    pe.AddSection({".text", text, textRva, 0x200, 0x400, 0x60000020}, std::string(0x200, '\xCC'));
+    std::string records;
+    records.reserve(size_t{count} * 8);
+    std::string table;
+    table.reserve(size_t{count} * 12);
+    for (uint32_t i = 0; i < count; ++i) {
+        // sub rsp, 0x28; push rbx
+        records += std::string("\x01\x05\x02\x00\x05\x42\x01\x30", 8);
+        table += Words({textRva + 16 * i, textRva + 16 * i + 16, xdataRva + 8 * i});
+    }
+    pe.AddSection({".xdata", xdata, xdataRva, xdata, 0x600, 0x40000040}, records);
+    pe.AddSection({".pdata", pdata, pdataRva, pdata, 0x600 + xdata, 0x40000040}, table);
+    pe.Resize(0x600 + xdata + pdata);
+    pe.DataDirectory(3, pdataRva, count * 12);
+    return pe;
+}
+
 std::string Words(std::initializer_list<uint32_t> words) {
     std::string bytes;
     for (uint32_t w : words)

@@ -26,6 +26,10 @@ using FunctionWords = std::vector<uint32_t>;
 PeBuilder ExceptionImage(uint16_t machine, const std::vector<FunctionWords>& entries, const std::string& xdata,
                          uint32_t directorySize = ~0u);
 
+// An x64 image whose function table lists `count` functions of 16 bytes in .text, each with its
+// own unwind record of two codes (the benchmarks' image: 200,000 functions).
+PeBuilder ManyFunctionsImage(uint32_t count);
+
 // Little-endian bytes of 32-bit words, for unwind records.
 std::string Words(std::initializer_list<uint32_t> words);
 
