@@ -6,11 +6,17 @@
 // DIR/imports-100k.exe      a PE32 whose one descriptor imports 100,000 functions by name
 // DIR/imports-1m.exe        the same with 1,000,000
 // DIR/imports-100k-65535.exe  100,000 in a PE32 of 65535 sections
+// DIR/functions-200k.exe   an x64 image whose exception directory lists 200,000 functions
+// DIR/types-100k.dll       a .NET library of 100,000 types
+//
+// (the last two for timing `exceptions` and `clr --types` beside llvm-readobj and monodis)
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/ClrImage.h"
+#include "support/ExceptionImage.h"
 #include "support/ImportImage.h"
 
 namespace {
@@ -39,5 +45,7 @@ int main(int argc, char** argv) {
     bool ok = Write(dir + "/imports-100k.exe", ManyImportsImage(100000));
     ok = Write(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
     ok = Write(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    ok = Write(dir + "/functions-200k.exe", vantle::test::ManyFunctionsImage(200000).Bytes()) && ok;
+    ok = Write(dir + "/types-100k.dll", vantle::test::ManyTypesAssembly(100000).Bytes()) && ok;
     return ok ? 0 : 1;
 }
