@@ -181,6 +181,23 @@ TEST(ClrRowsTest, NamesThatAreNotText) {
     EXPECT_TRUE(Has(clr.text, "[ 模块 ]\r\nName: Bad\\x01\\xFFName\r\nMvid: (*无)\r\n")) << clr.text;
 }
 
+// A name of 100,000 bytes that every type takes, nested in a loop: each row stays short.
+TEST(ClrRowsTest, LongNamesAndNestingLoopsAreCut) {
+    std::vector<uint32_t> str;
+    const std::string strings = StringHeap({std::string(100000, 'N'), "\xE4\xB8\xAD"}, str);
+    std::string tables = U16(0) + U32(str[1]) + U16(0) + U16(0) + U16(0);
+    for (int i = 0; i < 2; ++i) tables += U32(0) + U32(str[0]) + U32(str[1]) + U16(0) + U16(0) + U16(0);
+    tables += U16(1) + U16(2) + U16(2) + U16(1);  // each nested in the other
+    ClrListing clr = Load(ClrImage(MetadataRoot(
+        "v4", {{"#~", TablesStream(1, {{0x00, 1}, {0x02, 2}, {0x29, 2}}, tables)}, {"#Strings", strings}})));
+    ASSERT_EQ(clr.types.RowCount(), 2u);
+    EXPECT_EQ(clr.types.Cell(0, 3), std::string(1024, 'N') + "…");
+    const std::string full = clr.types.FullName(0);
+    EXPECT_LE(full.size(), 4096u + 3);
+    EXPECT_TRUE(full.starts_with("(*嵌套过深)/中.")) << full.substr(0, 40);
+    EXPECT_TRUE(full.ends_with("…"));
+}
+
 TEST(ClrRowsTest, NoClrHeader) {
     ClrListing clr = Load(PeBuilder::Pe32());
     EXPECT_FALSE(clr.present);

@@ -22,8 +22,21 @@ constexpr ColumnSpec kTypeColumns[] = {
 };
 
 constexpr uint32_t kCorHeaderSize = 72;
-// Nested types deeper than this are shown from the innermost levels only.
-constexpr unsigned kMaxNesting = 64;
+// A name longer than this is cut (after it "…"): names come from the file, and a list of 100,000
+// types must not turn one long name into gigabytes of text. Nesting deeper than kMaxNesting
+// levels is shown from the innermost levels only, and a full name is cut at kMaxFullName bytes.
+constexpr size_t kMaxName = 1024;
+constexpr unsigned kMaxNesting = 16;
+constexpr size_t kMaxFullName = 4096;
+
+// `text` cut to at most `limit` bytes at a character boundary, with "…" when it was cut.
+void CutAt(std::string& text, size_t from, size_t limit) {
+    if (text.size() - from <= limit) return;
+    size_t end = from + limit;
+    while (end > from && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    text += "…";
+}
 
 // Metadata names are UTF-8. Bytes that are not, and control characters, are shown as "\xNN" so a
 // name cannot drive a terminal or break a line of the lists.
@@ -61,8 +74,13 @@ void AppendName(std::string& out, std::string_view name) {
 void AppendString(std::string& out, const Metadata& m, uint32_t index) {
     bool ok = false;
     const std::string_view s = m.String(index, &ok);
-    if (!ok) AppendFormat(out, "(*索引 %08X 超出 #Strings)", index);
-    else AppendName(out, s);
+    if (!ok) {
+        AppendFormat(out, "(*索引 %08X 超出 #Strings)", index);
+        return;
+    }
+    const size_t from = out.size();
+    AppendName(out, s.substr(0, kMaxName + 4));
+    CutAt(out, from, kMaxName);
 }
 
 void AppendToken(std::string& out, std::span<const uint8_t> bytes) {
@@ -255,7 +273,7 @@ void TypeDefRows::AppendFullName(std::string& out, uint32_t type, unsigned depth
 
 std::string TypeDefRows::FullName(size_t row) const {
     std::string out;
-    AppendFullName(out, static_cast<uint32_t>(row + 1), 0);
+    AppendCell(out, row, 4);
     return out;
 }
 
@@ -267,7 +285,12 @@ void TypeDefRows::AppendCell(std::string& out, size_t row, size_t column) const 
         case 1: AppendHex(out, m.Cell(MetaTable::TypeDef, r, 0), 8); break;
         case 2: AppendString(out, m, m.Cell(MetaTable::TypeDef, r, 2)); break;
         case 3: AppendString(out, m, m.Cell(MetaTable::TypeDef, r, 1)); break;
-        case 4: AppendFullName(out, r, 0); break;
+        case 4: {
+            const size_t from = out.size();
+            AppendFullName(out, r, 0);
+            CutAt(out, from, kMaxFullName);
+            break;
+        }
         default: break;
     }
 }
