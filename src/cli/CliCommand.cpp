@@ -16,8 +16,15 @@ std::optional<size_t> RowNumber(std::string_view command, std::string_view optio
     size_t row = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        UsageError("'" + std::string(command) + "': " + std::string(option) + " takes a row number from 0, not '" +
-                   text + "'");
+        // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "'" + std::string&&.
+        std::string message = "'";
+        message += command;
+        message += "': ";
+        message += option;
+        message += " takes a row number from 0, not '";
+        message += text;
+        message += "'";
+        UsageError(message);
         return std::nullopt;
     }
     return row;
