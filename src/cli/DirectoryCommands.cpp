@@ -34,9 +34,14 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     RuntimeFunctionListing listing = ListRuntimeFunctions(ViewerFile::Over(*file), sections, &translator);
     if (!row) return PrintRows(out, listing.status, listing.rows);
     const size_t rows = listing.rows.RowCount();
-    if (*row >= rows)
-        return UsageError("'exceptions': there is no function row " + std::to_string(*row) + " (the list has " +
-                          std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
+    if (*row >= rows) {
+        std::string message = "'exceptions': there is no function row ";
+        message += std::to_string(*row);
+        message += " (the list has ";
+        message += std::to_string(rows);
+        message += rows == 1 ? " row)" : " rows)";
+        return UsageError(message);
+    }
     out.Line(listing.status);
     out.Write(UnwindInfoText(*file, translator, GetMachine(*file), listing.rows, *row));
     return out.Finish() ? 0 : kExitWriteError;
