@@ -15,25 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "WriteBytes.h"
 #include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
 #include "support/ImportImage.h"
 
-namespace {
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) std::printf("%s\n", path.c_str());
-    return ok;
-}
-
-}  // namespace
+using vantle::bench::WriteBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -42,10 +29,10 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     using vantle::test::ManyImportsImage;
-    bool ok = Write(dir + "/imports-100k.exe", ManyImportsImage(100000));
-    ok = Write(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
-    ok = Write(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
-    ok = Write(dir + "/functions-200k.exe", vantle::test::ManyFunctionsImage(200000).Bytes()) && ok;
-    ok = Write(dir + "/types-100k.dll", vantle::test::ManyTypesAssembly(100000).Bytes()) && ok;
+    bool ok = WriteBytes(dir + "/imports-100k.exe", ManyImportsImage(100000));
+    ok = WriteBytes(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
+    ok = WriteBytes(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    ok = WriteBytes(dir + "/functions-200k.exe", vantle::test::ManyFunctionsImage(200000).Bytes()) && ok;
+    ok = WriteBytes(dir + "/types-100k.dll", vantle::test::ManyTypesAssembly(100000).Bytes()) && ok;
     return ok ? 0 : 1;
 }

@@ -24,12 +24,12 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # images linked in the tests, and the reference their relocations, TLS and load
+  # configuration are compared with (llvm-readobj)
+  lld
+  llvm
   # digests (OpenSSL's libcrypto)
   libssl-dev
-  # the exception directory's comparison: x64 images linked in the tests, their unwind data
-  # printed by llvm-readobj
-  llvm
-  lld
   # the .NET header's comparison: assemblies compiled in the tests, their metadata printed by
   # monodis
   mono-mcs

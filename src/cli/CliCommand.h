@@ -56,14 +56,16 @@ std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<
 // PE image, prints one line on stderr, sets `exitStatus` (2 or 1) and returns nullopt.
 std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus);
 
-// The row number given to `option` of `command`: a decimal number from 0. nullopt after a usage
-// error.
-std::optional<size_t> RowNumber(std::string_view command, std::string_view option, const std::string& text);
+// True when the command's words hold exactly one FILE; otherwise prints the usage error.
+bool TakesOneFile(const char* command, const ParsedArgs& args);
 
-// Prints a viewer's list: its status line, then one line per row (its cells joined by two
-// blanks, as "复制整个表" copies them), handed over in pieces of about 64 KiB since a list may
-// have a million rows. Returns the exit status.
-int PrintRows(TextOutput& out, const std::string& status, const vantle::RowTable& rows);
+// The row number an option gives: a decimal number from 0. nullopt after a usage error.
+std::optional<size_t> RowNumber(const char* command, const char* option, const std::string& text);
+
+// Prints the status line, then one line per row (its cells joined by two blanks, as "复制整个表"
+// copies them), handed over in pieces of about 64 KiB: a list may have a million rows. Returns
+// the exit status.
+int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows);
 
 // A command: its name, its synopsis and one line of help, and what runs it.
 struct Command {

@@ -20,7 +20,7 @@ namespace vantle::cli {
 int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("exceptions", words, {{"--function", true}});
     if (!args) return kExitUsage;
-    if (args->positional.size() != 1) return UsageError("'exceptions' takes exactly one FILE");
+    if (!TakesOneFile("exceptions", *args)) return kExitUsage;
     std::optional<size_t> row;
     if (const std::string* function = args->Value("--function"))
         if (!(row = RowNumber("exceptions", "--function", *function))) return kExitUsage;
@@ -50,7 +50,7 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
 int RunClr(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("clr", words, {{"--types", false}});
     if (!args) return kExitUsage;
-    if (args->positional.size() != 1) return UsageError("'clr' takes exactly one FILE");
+    if (!TakesOneFile("clr", *args)) return kExitUsage;
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;

@@ -19,18 +19,6 @@ namespace vantle::cli {
 
 namespace {
 
-// The FILE of a command that takes exactly one.
-bool OneFile(const char* command, const ParsedArgs& args) {
-    if (args.positional.size() == 1) return true;
-    UsageError(std::string("'") + command + "' takes exactly one FILE");
-    return false;
-}
-
-// The row number of --descriptor. nullopt after a usage error.
-std::optional<size_t> DescriptorRow(const char* command, const std::string& text) {
-    return RowNumber(command, "--descriptor", text);
-}
-
 int RowBeyondTheList(const char* command, size_t row, size_t rows) {
     return UsageError(std::string("'") + command + "': there is no descriptor row " + std::to_string(row) +
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
@@ -41,7 +29,7 @@ int RowBeyondTheList(const char* command, size_t row, size_t rows) {
 int RunSections(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("sections", words, {});
     if (!args) return kExitUsage;
-    if (!OneFile("sections", *args)) return kExitUsage;
+    if (!TakesOneFile("sections", *args)) return kExitUsage;
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -56,7 +44,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("imports", words,
                           {{"--descriptor", true}, {"--original-first-thunk", false}, {"--first-thunk", false}});
     if (!args) return kExitUsage;
-    if (!OneFile("imports", *args)) return kExitUsage;
+    if (!TakesOneFile("imports", *args)) return kExitUsage;
     const bool original = args->Has("--original-first-thunk");
     const bool first = args->Has("--first-thunk");
     if (original && first) return UsageError("'imports': choose --original-first-thunk or --first-thunk, not both");
@@ -64,7 +52,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     if ((original || first) && descriptor == nullptr)
         return UsageError("'imports': --original-first-thunk and --first-thunk need --descriptor");
     std::optional<size_t> row;
-    if (descriptor != nullptr && !(row = DescriptorRow("imports", *descriptor))) return kExitUsage;
+    if (descriptor != nullptr && !(row = RowNumber("imports", "--descriptor", *descriptor))) return kExitUsage;
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
@@ -89,10 +77,10 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("bound-imports", words, {{"--descriptor", true}});
     if (!args) return kExitUsage;
-    if (!OneFile("bound-imports", *args)) return kExitUsage;
+    if (!TakesOneFile("bound-imports", *args)) return kExitUsage;
     std::optional<size_t> row;
     if (const std::string* descriptor = args->Value("--descriptor"))
-        if (!(row = DescriptorRow("bound-imports", *descriptor))) return kExitUsage;
+        if (!(row = RowNumber("bound-imports", "--descriptor", *descriptor))) return kExitUsage;
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
