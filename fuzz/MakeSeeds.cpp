@@ -8,6 +8,7 @@
 
 #include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
                            {"#GUID", std::string(16, '\x11')},
                            {"#Blob", std::string(4, '\0')}});
         Write(dir, "pe32-clr", ClrImage(metadata).Bytes());
+    }
+    for (bool is64 : {false, true}) {
+        // Exports of every kind (two names for one entry, none, forwarded, beyond the table) and
+        // delay-load imports in both forms.
+        Write(dir, is64 ? "pe64-exports" : "pe32-exports", vantle::test::SampleExportImage(is64).Bytes());
+        Write(dir, is64 ? "pe64-delay-imports" : "pe32-delay-imports", vantle::test::SampleDelayImage(is64).Bytes());
     }
     return 0;
 }

@@ -67,6 +67,14 @@ constexpr Command kCommands[] = {
     {"mitigations", "mitigations FILE",
      "the security features: ASLR, DEP, CFG, CET, SafeSEH, /GS and more, each with its evidence",
      vantle::cli::RunMitigations},
+    {"exports", "exports FILE",
+     "the export viewer: its status line, the export directory's fields, an empty line,\n"
+     "then one line per export in ordinal order",
+     vantle::cli::RunExports},
+    {"delay-imports", "delay-imports FILE [--descriptor N]",
+     "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
+     "(from 0)",
+     vantle::cli::RunDelayImports},
     {"exceptions", "exceptions FILE [--function N]",
      "the exception directory viewer: one line per function table entry; with --function,\n"
      "the unwind information of row N (from 0), its chain followed",
