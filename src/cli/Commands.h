@@ -38,6 +38,10 @@ int RunSignature(const std::vector<std::string>& words, TextOutput& out);
 int RunHashes(const std::vector<std::string>& words, TextOutput& out);
 int RunRichHeader(const std::vector<std::string>& words, TextOutput& out);
 
+// DirectoryCommands.cpp
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out);
+int RunClr(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 
