@@ -14,12 +14,16 @@
 #include "gui/editors/CDebugDirectoryDlg.h"
 #include "gui/editors/CDosHeaderDlg.h"
 #include "gui/editors/CFileHeaderDlg.h"
+#include "gui/editors/CLoadConfigDlg.h"
 #include "gui/editors/COptionalHeaderDlg.h"
+#include "gui/editors/CTlsDirectoryDlg.h"
 #include "gui/tools/CAddressConverterDlg.h"
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
+#include "gui/viewers/CMitigationsDlg.h"
+#include "gui/viewers/CRelocationDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 
 namespace vantle {
@@ -39,6 +43,10 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kRelocations, RelocationWindow()),
+    Window(cmd::kTlsDirectory, EditorWindow<CTlsDirectoryDlg>()),
+    Window(cmd::kLoadConfig, EditorWindow<CLoadConfigDlg>()),
+    Window(cmd::kMitigations, MitigationsWindow()),
     Window(cmd::kFind, {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}}),
     Converter(cmd::kTimeStampToDate, {CTimeStampDlg::CreateTool}),
     Converter(cmd::kDateToTimeStamp, {CTimeStampDlg::CreateTool}),

@@ -28,6 +28,8 @@ constexpr std::array kFindMenu = {
 constexpr std::array kToolsMenu = {
     MenuEntry{0, "计算(&R)", kCalculateMenu},
     MenuEntry{0, "查找(&F)", kFindMenu},
+    kSeparator,
+    MenuEntry{cmd::kMitigations, "安全特性                                    (&M)"},
 };
 
 constexpr std::array kEditMenu = {
@@ -41,6 +43,10 @@ constexpr std::array kEditMenu = {
     MenuEntry{cmd::kImportTable, "Import Descriptor (导入表)                            (&I)"},
     MenuEntry{cmd::kDebugDirectory, "DeBug Descriptor (调试信息表)                    (&D)"},
     MenuEntry{cmd::kBoundImport, "Bound Import Descriptor (绑定导入表)         (&B)"},
+    kSeparator,
+    MenuEntry{cmd::kRelocations, "Base Relocation Table (重定位表)              (&R)"},
+    MenuEntry{cmd::kTlsDirectory, "TLS Directory (TLS 表)                             (&T)"},
+    MenuEntry{cmd::kLoadConfig, "Load Configuration (加载配置)                  (&C)"},
 };
 
 constexpr std::array kViewMenu = {
@@ -85,6 +91,10 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kDebugDirectory, "编辑 调试信息表.\nDeBug Descriptor (调试信息表)"},
     PromptString{cmd::kFind, "在 [PE文件结构] 窗口中查找字符.\n在 [PE文件结构] 窗口中查找字符"},
     PromptString{cmd::kBoundImport, "编辑 绑定导入表.\nBound Import Descriptor (绑定导入表)"},
+    PromptString{cmd::kRelocations, "编辑 重定位表.\nBase Relocation Table (重定位表)"},
+    PromptString{cmd::kTlsDirectory, "编辑 TLS 表.\nTLS Directory (TLS 表)"},
+    PromptString{cmd::kLoadConfig, "编辑 加载配置.\nLoad Configuration (加载配置)"},
+    PromptString{cmd::kMitigations, "查看 安全特性.\n安全特性"},
     PromptString{cmd::kFileOpen, "打开一个现有文档\n打开"},
     PromptString{cmd::kAppAbout, "显示程序信息，版本号和版权\n关于"},
     PromptString{cmd::kAppExit, "退出应用程序；提示保存文档\n退出"},

@@ -34,10 +34,11 @@ const RowButton kRowButtons[] = {
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
     {2, 1103, "…", std::nullopt},
-    {5, 1106, "…", std::nullopt},
+    {5, 1106, "…", DialogKind::Relocations},
     {6, 1107, "…", DialogKind::DebugDirectory},
     {7, 1108, "…", std::nullopt},
-    {9, 1110, "…", std::nullopt},
+    {9, 1110, "…", DialogKind::TlsDirectory},
+    {10, 1111, "…", DialogKind::LoadConfig},
     {11, 1112, "…", DialogKind::BoundImport},
     {14, 1115, "…", std::nullopt},
 };

@@ -33,6 +33,10 @@ enum class DialogKind : int {
     DebugDirectory = 32785,
     Find = 32786,
     BoundImport = 32790,
+    Relocations = 32796,
+    TlsDirectory = 32797,
+    LoadConfig = 32798,
+    Mitigations = 32799,
 };
 
 // The command that opens a kind of window.
