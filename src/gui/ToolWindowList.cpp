@@ -21,6 +21,8 @@
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CDelayImportDlg.h"
+#include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CMitigationsDlg.h"
 #include "gui/viewers/CRelocationDlg.h"
@@ -43,6 +45,8 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kExportDirectory, ExportDirectoryWindow()),
+    Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kRelocations, RelocationWindow()),
     Window(cmd::kTlsDirectory, EditorWindow<CTlsDirectoryDlg>()),
     Window(cmd::kLoadConfig, EditorWindow<CLoadConfigDlg>()),
