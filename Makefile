@@ -108,7 +108,7 @@ fuzz: deps
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address \
-	         fuzz/corpus/loader fuzz/corpus/output fuzz/findings
+	         fuzz/corpus/loader fuzz/corpus/output fuzz/corpus/signature fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
@@ -125,9 +125,18 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/AddressFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/address- fuzz/corpus/address fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/SignatureFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/signature- fuzz/corpus/signature fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/LoaderFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/loader- fuzz/corpus/loader fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/ExceptionsFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/exceptions- fuzz/corpus/exceptions fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/MetadataFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/metadata- fuzz/corpus/metadata fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/OutputFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	  -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/output- fuzz/corpus/output

@@ -41,9 +41,10 @@ public:
     // fewer at the end of the file, none past it or at offsets of kSeekLimit and above.
     size_t ReadAt(uint64_t offset, void* out, size_t count) const;
 
-    // The same at any offset the file holds, kSeekLimit and above too: for the few places whose
-    // offsets are unsigned (the address converter's data of a file of 2 GiB and more).
-    size_t ReadAtUnsigned(uint64_t offset, void* out, size_t count) const;
+    // Copies up to `count` bytes of the file's contents from `offset`, past kSeekLimit too: for
+    // digests of the whole file, which read it once from the first byte to the last. Returns how
+    // many were copied (fewer at the end of the file, or when it cannot be read further).
+    size_t ReadContents(uint64_t offset, void* out, size_t count) const;
 
     // The byte at `offset`, or -1 when there is none (end of file or unreachable offset).
     int ByteAt(uint64_t offset) const {

@@ -54,7 +54,7 @@ std::string FormatBytesAtUnsigned(const ImageFile& file, uint32_t offset, int32_
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uint8_t bytes[16];
     const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(std::max(count, 0)));
-    const size_t got = file.ReadAtUnsigned(offset, bytes, wanted);
+    const size_t got = file.ReadContents(offset, bytes, wanted);
     if (wanted > 0 && got == 0) return "超出范围";
     std::string text;
     for (size_t i = 0; i < got; ++i) {

@@ -43,6 +43,9 @@ bool SaveEditorShots(CMainFrame* frame, const QString& folder, const QString& su
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 
+// LoaderShots.cpp: the relocation, TLS, load configuration and security feature windows.
+bool SaveLoaderShots(CMainFrame* frame, const QString& folder);
+
 // ToolShots.cpp: the address converter and the find dialog.
 bool SaveToolShots(CMainFrame* frame, const QString& folder);
 
