@@ -34,6 +34,7 @@ const RowButton kRowButtons[] = {
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
     {2, 1103, "…", std::nullopt},
+    {3, 1104, "…", DialogKind::ExceptionDirectory},
     {5, 1106, "…", DialogKind::Relocations},
     {6, 1107, "…", DialogKind::DebugDirectory},
     {7, 1108, "…", std::nullopt},
@@ -41,7 +42,7 @@ const RowButton kRowButtons[] = {
     {10, 1111, "…", DialogKind::LoadConfig},
     {11, 1112, "…", DialogKind::BoundImport},
     {13, 1114, "…", DialogKind::DelayImport},
-    {14, 1115, "…", std::nullopt},
+    {14, 1115, "…", DialogKind::ClrHeader},
 };
 
 }  // namespace
