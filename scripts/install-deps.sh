@@ -46,6 +46,14 @@ packages=(
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream
+  # the window manager tests: a virtual X server, a window manager, xprop and xwininfo
+  xvfb
+  openbox
+  x11-utils
+  # the MIME package's test: xdg-mime, and GIO's reading of the shared MIME database
+  xdg-utils
+  libglib2.0-bin
+  shared-mime-info
   man-db
   bash-completion
   # the Debian package (make package): dpkg-shlibdeps, and `file`, which CPack uses to find

@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -179,6 +182,20 @@ TEST_F(MainFrameTest, StatusBarPanes) {
 
     frame->SetFindCountText(QStringLiteral("查找: [3/17]"));
     EXPECT_EQ(count->text(), QStringLiteral("查找: [3/17]"));
+    // A count of five digits widens the pane to its text instead of being cut.
+    frame->SetFindCountText(QStringLiteral("查找: [65535/65535]"));
+    QApplication::processEvents();
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_GT(count->width(), 75);
+}
+
+// With no language from the system (the suites run with LC_ALL=C.UTF-8), the program's locale
+// is the interface's: dates and the file types' descriptions of the Open dialog are Chinese.
+TEST_F(MainFrameTest, LocaleIsChineseWhenTheSystemGivesNone) {
+    ASSERT_EQ(QLocale::system().language(), QLocale::C);
+    EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), QStringLiteral("文件夹"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("2026/12/14"));
 }
 
 TEST_F(MainFrameTest, ViewMenuShowsAndHidesTheBars) {
