@@ -153,6 +153,27 @@ TEST_F(SignatureWindowsTest, TamperedFileShowsTheMismatch) {
                     .contains(QStringLiteral("签名 1 文件摘要  文件摘要：不匹配 (文件已被修改)\n")));
 }
 
+TEST_F(SignatureWindowsTest, ChainTreeHangsEachCertificateUnderItsIssuer) {
+    // The signature carries the root beside the signer: the tree shows root, then signer under it.
+    const std::string carried = kit_->Dir() + "/carried.exe";
+    ASSERT_TRUE(kit_->Sign(program_, carried, "sha256", false, SigningKit::Stamp::None, true)) << kit_->Error();
+    OpenFile(carried);
+    auto* dialog = Open<CSignatureDlg>(kSignature);
+    ASSERT_NE(dialog, nullptr);
+    QAbstractItemModel* chain = dialog->ChainTree()->model();
+    ASSERT_EQ(chain->rowCount(), 1);
+    const QModelIndex top = chain->index(0, 0);
+    EXPECT_EQ(top.data().toString(), QStringLiteral("签名 1 (SHA256)：根证书不在信任列表中"));
+    ASSERT_EQ(chain->rowCount(top), 1);
+    const QModelIndex root = chain->index(0, 0, top);
+    EXPECT_TRUE(root.data().toString().startsWith(QStringLiteral("CN=Vantle Test Root  (有效期 ")));
+    ASSERT_EQ(chain->rowCount(root), 1);
+    const QModelIndex signer = chain->index(0, 0, root);
+    EXPECT_TRUE(signer.data().toString().startsWith(QStringLiteral("C=CN, O=Vantle Tests, CN=Vantle Test Signer  (")));
+    EXPECT_EQ(chain->rowCount(signer), 0);
+    EXPECT_TRUE(dialog->ChainTree()->isExpanded(root));
+}
+
 TEST_F(SignatureWindowsTest, FingerprintWindowRowsAndReload) {
     auto* dialog = Open<CFingerprintDlg>(kFingerprint);
     ASSERT_NE(dialog, nullptr);

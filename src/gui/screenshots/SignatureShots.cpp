@@ -66,7 +66,8 @@ bool SaveSignatureShots(CMainFrame* frame, const QString& folder) {
     const std::string tampered = kit.Dir() + "/tampered.exe";
     const std::vector<uint8_t> bytes = Program();
     std::ofstream(program, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!kit.Sign(program, signedProgram, "sha256")) return false;
+    // Time-stamped, with the root carried in the signature so that the chain shows both levels.
+    if (!kit.Sign(program, signedProgram, "sha256", false, test::SigningKit::Stamp::Rfc3161, true)) return false;
     {
         std::ifstream in(signedProgram, std::ios::binary);
         std::vector<char> changed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
