@@ -25,10 +25,12 @@
 #include "gui/viewers/CDelayImportDlg.h"
 #include "gui/viewers/CExceptionDirectoryDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
+#include "gui/viewers/CFingerprintDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CMitigationsDlg.h"
 #include "gui/viewers/CRelocationDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
+#include "gui/viewers/CSignatureDlg.h"
 
 namespace vantle {
 
@@ -47,6 +49,8 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kSecurityDirectory, SignatureWindow()),
+    Window(cmd::kFingerprint, FingerprintWindow()),
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kRelocations, RelocationWindow()),
