@@ -15,6 +15,10 @@ packages=(
   libgl-dev
   # the toolkit's own texts in Chinese (standard buttons, file dialog)
   qt6-translations-l10n
+  # the JSON form: RapidJSON's streaming writer (headers only)
+  rapidjson-dev
+  # the JSON schema test
+  python3-jsonschema
   # the dialogs' and the report's CJK font
   fonts-noto-cjk
   # tests, benchmarks, fuzzing, the timings of the notes

@@ -16,6 +16,8 @@
 
 #include "cli/CliOutput.h"
 #include "core/image/ImageFile.h"
+#include "core/json/JsonViews.h"
+#include "core/json/JsonWriter.h"
 
 namespace vantle::cli {
 
@@ -55,12 +57,36 @@ std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<
 // PE image, prints one line on stderr, sets `exitStatus` (2 or 1) and returns nullopt.
 std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus);
 
+// For a command under --format json: the JSON document of the view of `command` (see
+// core/json/JsonViews.h) for the file at `path`. A file that cannot be opened or is not a PE
+// image gives a document with its "error", a line on stderr and exit status 2 or 1.
+int RunJsonView(std::string_view command, const std::string& path, TextOutput& out,
+                const JsonViewOptions& options = {});
+
+// The views a --views list names (commands or members, joined by commas), each once; nullopt
+// after a usage error.
+std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& list);
+
+// A JSON document of a view that needs more than the file (address, timestamp): `write` adds
+// the view's member to a document for `path` (nullptr: none) opened for it.
+template <class Write>
+int WriteJsonDocument(TextOutput& out, const std::string* path, std::optional<uint64_t> size, Write write) {
+    JsonWriter w(out, out.Options().asciiJson);
+    StartJsonDocument(w, path, size);
+    write(w);
+    w.EndObject();
+    w.Flush();
+    out.Write("\n");
+    return out.Finish() ? 0 : kExitWriteError;
+}
+
 // A command: its name, its synopsis and one line of help, and what runs it.
 struct Command {
     const char* name;
     const char* synopsis;  // e.g. "report FILE"
     const char* help;
     int (*run)(const std::vector<std::string>& words, TextOutput& out);
+    bool json = false;  // takes --format json
 };
 
 }  // namespace vantle::cli

@@ -96,6 +96,8 @@ void ImportDescriptorRows::AppendCell(std::string& out, size_t row, size_t colum
     }
 }
 
+RawName ImportDescriptorRows::Name(size_t row) const { return ReadRawNameFrom(names_, rows_[row].nameOffset); }
+
 ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const SectionList& sections,
                                               const AddressTranslator* translator) {
     ImportDescriptorListing listing;
@@ -187,6 +189,16 @@ std::string_view ThunkRows::NameBytes(const Entry& e, char* copy) const {
         copy[length] = static_cast<char>(b);
     }
     return {copy, length};
+}
+
+ThunkRows::HintName ThunkRows::ReadHintName(const Entry& e) const {
+    HintName out;
+    const int lo = names_.ByteAt(e.block);
+    const int hi = names_.ByteAt(uint64_t{e.block} + 1);
+    out.hint = static_cast<uint16_t>((lo < 0 ? 0 : lo) | (hi < 0 ? 0 : hi) << 8);
+    char copy[kMaxFunctionName];
+    out.name = std::string(NameBytes(e, copy));
+    return out;
 }
 
 void ThunkRows::AppendApiName(std::string& out, const Entry& e) const {
@@ -289,6 +301,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
     ThunkListing listing;
     if (source.State() == FileState::CannotOpen) {
         listing.statusSuffix = "  (*读文件失败)";
+        listing.anomaly = "read_failed";
         return listing;
     }
     const ImageFile* file = source.Image();
@@ -298,12 +311,14 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
         arrayRva = descriptor.originalFirstThunk;
         if (arrayRva == 0) {
             listing.statusSuffix = "  (*不存在[Original First Thunk]索引)";
+            listing.anomaly = "no_original_first_thunk";
             return listing;
         }
     } else {
         arrayRva = descriptor.firstThunk;
         if (arrayRva == 0) {
             listing.statusSuffix = "  (*不存在[First Thunk]索引)";
+            listing.anomaly = "no_first_thunk";
             return listing;
         }
     }
@@ -320,6 +335,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
     if (base == kOutOfImage) {
         // Nothing is read in place of an array that lies outside the file.
         listing.statusSuffix = "  [Thunks]数目：0";
+        listing.anomaly = "thunk_array_untranslatable";
         return listing;
     }
     const bool is64 = GetImageBitness(*file) == 64;
