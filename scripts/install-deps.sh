@@ -19,6 +19,8 @@ packages=(
   rapidjson-dev
   # the JSON schema test
   python3-jsonschema
+  # vantle-dask-scan and its test (dask-scheduler, dask-worker)
+  python3-distributed
   # the dialogs' and the report's CJK font
   fonts-noto-cjk
   # tests, benchmarks, fuzzing, the timings of the notes

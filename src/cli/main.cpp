@@ -64,6 +64,17 @@ constexpr Command kCommands[] = {
      "info, dos-header, file-header, optional-header, data-directories,\n"
      "debug-directory, sections, imports, bound-imports",
      vantle::cli::RunJson, true},
+    {"scan",
+     "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "
+     "[--files-from LIST] [PATH...]",
+     "one JSON record per regular file under the PATHs (folders walked recursively in\n"
+     "sorted order), one line each in walk order, parsed in N worker processes (default:\n"
+     "one per processor); a file that is not PE, cannot be opened, takes longer than the\n"
+     "time-out (default 30 s) or crashes its worker gets an \"error\" record. --resume\n"
+     "skips the files OUT.jsonl holds (same path, size, time) and appends to it; --shard\n"
+     "takes the files whose path hash modulo N is K (0 <= K < N); --files-from reads\n"
+     "paths one a line (- for standard input)",
+     vantle::cli::RunScan, true},
 };
 
 std::string UsageText() {

@@ -108,7 +108,8 @@ void WriteInfoJson(JsonWriter& w, const JsonViewContext& context) {
     w.Member("size", status ? status->size : file.Size());
     FileTimeMember(w, "creation_time", status, &FileStatus::creationTime);
     FileTimeMember(w, "modification_time", status, &FileStatus::lastWriteTime);
-    FileTimeMember(w, "access_time", status, &FileStatus::lastAccessTime);
+    // The time of last access is left out: reading the file for this very document changes it,
+    // and two runs over the same files must give the same documents.
     w.Member("bitness", GetImageBitness(file));
     w.Member("e_lfanew", GetNtHeadersOffset(file));
     w.Member("ImageBase", FullImageBase(file));

@@ -1,5 +1,8 @@
 #include "core/json/JsonViews.h"
 
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include "core/Version.h"
 #include "core/image/ImageReader.h"
 #include "core/image/OptionalHeader.h"
@@ -50,7 +53,8 @@ uint64_t FullImageBase(const ImageFile& file) {
     return GetImageBitness(file) == 64 ? ReadOptionalHeader64(file).ImageBase() : GetImageBase(file);
 }
 
-void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size) {
+void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size,
+                       std::optional<int64_t> mtimeNs) {
     w.StartObject();
     w.Member("schema_version", kJsonSchemaVersion);
     w.Member("vantle_version", VANTLE_VERSION);
@@ -60,6 +64,10 @@ void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uin
     w.Utf8BytesMember("path", *path);
     if (size) w.Member("size", *size);
     else w.NullMember("size");
+    if (mtimeNs) {
+        w.Key("mtime_ns");
+        w.Int(*mtimeNs);
+    }
     w.EndObject();
 }
 
@@ -72,10 +80,10 @@ void WriteJsonError(JsonWriter& w, std::string_view kind, std::string_view messa
 }
 
 int WriteFileJsonDocument(JsonWriter& w, const std::string& path, std::span<const JsonView* const> views,
-                          const JsonViewOptions& options) {
+                          const JsonViewOptions& options, std::optional<int64_t> mtimeNs) {
     std::string error;
     std::optional<ImageFile> file = ImageFile::Open(path, &error);
-    StartJsonDocument(w, &path, file ? std::optional<uint64_t>(file->Size()) : std::nullopt);
+    StartJsonDocument(w, &path, file ? std::optional<uint64_t>(file->Size()) : std::nullopt, mtimeNs);
     if (!file) {
         WriteJsonError(w, kErrorCannotOpen, error);
         w.EndObject();
@@ -106,6 +114,79 @@ void WriteJsonViews(JsonWriter& w, const std::string* path, const ImageFile& fil
     } else {
         for (const JsonView* view : views) write(*view);
     }
+}
+
+namespace {
+
+// Picks file.path, file.size and file.mtime_ns out of a record and stops reading after "file".
+struct KeyReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeyReader> {
+    int depth = 0;
+    bool inFile = false;
+    bool fileDone = false;
+    bool havePath = false;
+    bool haveSize = false;
+    std::string key;
+    ScanRecordKey found;
+
+    bool At(const char* name) const { return inFile && depth == 2 && key == name; }
+    bool StartObject() {
+        ++depth;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (inFile && depth == 2) {
+            inFile = false;
+            fileDone = true;
+            return false;  // the rest of the record is not needed
+        }
+        --depth;
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        key.assign(s, n);
+        if (depth == 1 && key == "file") inFile = true;
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (At("path")) {
+            found.path.assign(s, n);
+            havePath = true;
+        }
+        return true;
+    }
+    bool Null() {
+        if (At("size")) haveSize = true;
+        return true;
+    }
+    bool Uint64(uint64_t v) {
+        if (At("size")) {
+            found.size = v;
+            haveSize = true;
+        }
+        if (At("mtime_ns") && v <= INT64_MAX) found.mtimeNs = static_cast<int64_t>(v);
+        return true;
+    }
+    bool Int64(int64_t v) {
+        if (At("mtime_ns")) found.mtimeNs = v;
+        return true;
+    }
+    bool Uint(unsigned v) { return Uint64(v); }
+    bool Int(int v) { return Int64(v); }
+    bool Default() { return true; }
+};
+
+}  // namespace
+
+std::optional<ScanRecordKey> ReadScanRecordKey(std::string_view line) {
+    // A record is only believed complete when it ends as a document ends.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty() || line.back() != '}') return std::nullopt;
+    KeyReader handler;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(line.data(), line.size());
+    reader.Parse(stream, handler);
+    if (!handler.fileDone || !handler.havePath || !handler.haveSize) return std::nullopt;
+    return handler.found;
 }
 
 void WriteAddressJson(JsonWriter& w, const ImageFile& file, const SectionList& sections, AddressKind kind,

@@ -77,8 +77,11 @@ inline constexpr std::string_view kErrorTimeout = "timeout";
 inline constexpr std::string_view kErrorCrashed = "crashed";
 
 // The start of a document: schema_version, vantle_version and, when `path` is given, "file" with
-// the path and `size` (null: unknown, the file cannot be opened). The object stays open for the members that follow.
-void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size);
+// the path and `size` (null: unknown, the file cannot be opened), and `mtimeNs` (the time of the
+// file's last change in nanoseconds since 1970, which scan records hold) when given. The object
+// stays open for the members that follow.
+void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size,
+                       std::optional<int64_t> mtimeNs = std::nullopt);
 // "error": {"kind": …, "message": …}.
 void WriteJsonError(JsonWriter& w, std::string_view kind, std::string_view message);
 
@@ -86,7 +89,20 @@ void WriteJsonError(JsonWriter& w, std::string_view kind, std::string_view messa
 // else those named, in the order given), or an error when it cannot be opened or is not a PE
 // image. Returns 0, or the exit status of the error (1 not a PE image, 2 cannot be opened).
 int WriteFileJsonDocument(JsonWriter& w, const std::string& path, std::span<const JsonView* const> views,
-                          const JsonViewOptions& options = {});
+                          const JsonViewOptions& options = {}, std::optional<int64_t> mtimeNs = std::nullopt);
+
+// What identifies a file a scan has recorded: its path, size and time of last change (none for
+// a path the walk could not read).
+struct ScanRecordKey {
+    std::string path;
+    std::optional<uint64_t> size;
+    std::optional<int64_t> mtimeNs;
+    friend auto operator<=>(const ScanRecordKey&, const ScanRecordKey&) = default;
+};
+
+// The key of one line of a scan's output, nullopt when the line is no complete record (a line
+// cut short by an interrupted run).
+std::optional<ScanRecordKey> ReadScanRecordKey(std::string_view line);
 
 // The members of `views` (all of kJsonViews when empty) for the open PE image `file`, into a
 // document already started. `path` names the file, nullptr for an image in memory.
