@@ -70,6 +70,54 @@ TEST(JsonCommandTest, ImportsAreTheViewersRowsWithTheirThunksNested) {
     EXPECT_EQ(StringOf(rows[1]["thunks"]["rows"][0]["name"]), "获取");
 }
 
+TEST(JsonCommandTest, TheHundredThousandImportsOfTheBenchmarkAreAllThere) {
+    TempFile file(test::ManyImportsImage(100000));
+    auto r = RunProcess(VANTLE_CLI_PATH, {"json", file.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    const rapidjson::Value& thunks = d["imports"]["rows"][0]["thunks"];
+    EXPECT_EQ(thunks["count"].GetUint(), 100000u);
+    ASSERT_EQ(thunks["rows"].Size(), 100000u);
+    EXPECT_EQ(StringOf(thunks["rows"][99999]["kind"]), "name");
+    EXPECT_EQ(d["imports"]["anomalies"].Size(), 0u);
+}
+
+// 500 descriptors that all name one array of 20,000 entries: ten million rows if each were
+// listed, from a file of 132 KiB. The rows of all descriptors together stay within the bound.
+TEST(JsonCommandTest, DescriptorsSharingOneLongArrayAreListedWithinABound) {
+    PeBuilder pe = PeBuilder::Pe32();
+    constexpr uint32_t kRaw = 0x400;
+    constexpr uint32_t kRva = 0x1000;
+    constexpr uint32_t kEntries = 20000;
+    pe.AddSection({".idata", 0x20000, kRva, 0x20000, kRaw, 0xC0000040});
+    auto at = [&](uint32_t rva) { return kRaw + rva - kRva; };
+    pe.SetBytes(at(0x4000), std::string_view("\0\0Fn\0", 5));
+    pe.SetBytes(at(0x4010), std::string_view("A.dll\0", 6));
+    for (uint32_t i = 0; i < kEntries; ++i) pe.Set32(at(0x5000 + 4 * i), 0x4000);
+    for (uint32_t d = 0; d < 500; ++d) {
+        pe.Set32(at(kRva + 20 * d), 0x5000);
+        pe.Set32(at(kRva + 20 * d + 12), 0x4010);
+        pe.Set32(at(kRva + 20 * d + 16), 0x5000);
+    }
+    pe.DataDirectory(1, kRva, 501 * 20);
+    TempFile file(pe.Bytes());
+    auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "imports", file.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    const rapidjson::Value& rows = d["imports"]["rows"];
+    ASSERT_EQ(rows.Size(), 500u);
+    size_t listed = 0;
+    for (const auto& row : rows.GetArray()) {
+        EXPECT_EQ(row["thunks"]["count"].GetUint(), kEntries);
+        listed += row["thunks"]["rows"].Size();
+    }
+    EXPECT_GE(listed, kEntries);
+    EXPECT_LE(listed, pe.Size() / 4 + 65536);
+    const rapidjson::Value& anomalies = d["imports"]["anomalies"];
+    ASSERT_GT(anomalies.Size(), 0u);
+    EXPECT_EQ(StringOf(anomalies[anomalies.Size() - 1]["what"]), "rows_not_listed");
+}
+
 TEST(JsonCommandTest, DescriptorOptionsKeepOneRowAndTheChosenArray) {
     TempFile file(Sample(false).Bytes());
     auto r = RunProcess(VANTLE_CLI_PATH,

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchImages.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
@@ -96,6 +97,8 @@ protected:
             if (i % 3 == 0 && bytes.size() >= 2) bytes[0] = 'M', bytes[1] = 'Z';
             WriteFile(corpus / "garbage" / ("g" + std::to_string(i)), bytes);
         }
+        // The DLL the benchmark scans a thousand times.
+        for (int i = 0; i < 20; ++i) bench::WriteTypicalDll((corpus / "pe" / ("typical" + std::to_string(i) + ".dll")).string());
         WriteFile(corpus / "odd" / "empty", {});
         WriteFile(corpus / "odd" / "line\nbreak.exe", image);
         WriteFile(corpus / "odd" / "sleepy.exe", image);
@@ -168,6 +171,7 @@ TEST_F(ScanCorpus, EveryFileHasOneRecordInWalkOrderWhateverTheJobs) {
     EXPECT_LT(std::find(order.begin(), order.end(), Corpus() + "/pe/deeper/image99.dll"),
               std::find(order.begin(), order.end(), Corpus() + "/pe/image0.dll"));
     EXPECT_EQ(errors[Corpus() + "/pe/image0.dll"], "");
+    EXPECT_EQ(errors[Corpus() + "/pe/typical19.dll"], "");
     EXPECT_EQ(errors[Corpus() + "/garbage/g1"], "not_pe");
     EXPECT_EQ(errors[Corpus() + "/odd/empty"], "not_pe");
     EXPECT_EQ(errors[Corpus() + "/odd/dangling"], "cannot_open");
