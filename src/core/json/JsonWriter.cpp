@@ -3,6 +3,9 @@
 #include <rapidjson/encodings.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
+#include <cstring>
+
 #include "core/image/Gbk.h"
 #include "core/image/TextFormat.h"
 
@@ -10,30 +13,55 @@ namespace vantle {
 
 namespace {
 
-// RapidJSON's output stream over a TextSink: bytes gathered into blocks of about 64 KiB.
+// RapidJSON's output stream over a TextSink: bytes gathered into blocks of about 64 KiB. The
+// writer reserves room before it puts a number or a string, so most bytes go in unchecked.
 class SinkStream {
 public:
     using Ch = char;
     static constexpr size_t kBlock = 64 * 1024;
 
-    explicit SinkStream(TextSink& sink) : sink_(sink) {}
+    explicit SinkStream(TextSink& sink) : sink_(sink), buffer_(new char[kBlock]), capacity_(kBlock) {}
     void Put(char c) {
-        buffer_.push_back(c);
-        if (buffer_.size() >= kBlock) Flush();
+        if (used_ == capacity_) Flush();
+        buffer_[used_++] = c;
+    }
+    void PutUnchecked(char c) { buffer_[used_++] = c; }
+    // After Reserve(20).
+    template <class Number>
+    void AppendNumber(Number value) {
+        used_ = static_cast<size_t>(std::to_chars(buffer_.get() + used_, buffer_.get() + capacity_, value).ptr - buffer_.get());
+    }
+    // After Reserve(text.size()).
+    void Append(std::string_view text) {
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // Room for `count` more bytes: the block is passed on first when it lacks it, and only a
+    // single string longer than a block (a long path) makes it grow.
+    void Reserve(size_t count) {
+        if (capacity_ - used_ >= count) return;
+        Flush();
+        if (count > capacity_) {
+            buffer_.reset(new char[count]);
+            capacity_ = count;
+        }
     }
     void Flush() {
-        if (buffer_.empty()) return;
-        sink_.Write(buffer_);
-        buffer_.clear();
+        if (used_ == 0) return;
+        sink_.Write(std::string_view(buffer_.get(), used_));
+        used_ = 0;
     }
 
 private:
     TextSink& sink_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
 };
 
-// What RapidJSON's encoders call to put a character they made room for.
-inline void PutUnsafe(SinkStream& stream, char c) { stream.Put(c); }
+// What RapidJSON's writer and encoders call (found by argument-dependent lookup).
+inline void PutReserve(SinkStream& stream, size_t count) { stream.Reserve(count); }
+inline void PutUnsafe(SinkStream& stream, char c) { stream.PutUnchecked(c); }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -106,6 +134,8 @@ public:
     virtual void Bool(bool value) = 0;
     virtual void Null() = 0;
     virtual void String(std::string_view utf8) = 0;
+    // A text known to be printable ASCII other than '"' and '\\'.
+    virtual void PlainText(std::string_view text) = 0;
     virtual void Flush() = 0;
 };
 
@@ -119,21 +149,53 @@ public:
     void EndObject() override { writer_.EndObject(); }
     void StartArray() override { writer_.StartArray(); }
     void EndArray() override { writer_.EndArray(); }
-    void Key(std::string_view key) override { writer_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
-    void Uint(uint64_t value) override { writer_.Uint64(value); }
-    void Int(int64_t value) override { writer_.Int64(value); }
+    // Keys are the program's own names, printable ASCII that needs no escape.
+    void Key(std::string_view key) override { Quoted(key); }
+    // Numbers are written in place by std::to_chars (the writer counts them as values).
+    void Uint(uint64_t value) override {
+        writer_.RawValue("", 0, rapidjson::kNumberType);
+        stream_.Reserve(20);
+        stream_.AppendNumber(value);
+    }
+    void Int(int64_t value) override {
+        writer_.RawValue("", 0, rapidjson::kNumberType);
+        stream_.Reserve(20);
+        stream_.AppendNumber(value);
+    }
+    void PlainText(std::string_view text) override { Quoted(text); }
     void Bool(bool value) override { writer_.Bool(value); }
     void Null() override { writer_.Null(); }
     void String(std::string_view utf8) override {
-        writer_.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+        if (!PlainString(utf8)) writer_.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
     }
     void Flush() override { stream_.Flush(); }
 
 private:
+    // A text of printable ASCII other than '"' and '\\' is its own JSON string between quotes.
+    static bool Plain(std::string_view text) {
+        for (char c : text)
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+        return true;
+    }
+    bool PlainString(std::string_view text) {
+        if (!Plain(text)) return false;
+        Quoted(text);
+        return true;
+    }
+    // The writer puts what comes before a value (a comma, a colon) and counts it; the text
+    // itself is copied in one go.
+    void Quoted(std::string_view text) {
+        writer_.RawValue("", 0, rapidjson::kStringType);
+        stream_.Reserve(text.size() + 2);
+        stream_.PutUnchecked('"');
+        stream_.Append(text);
+        stream_.PutUnchecked('"');
+    }
+
     SinkStream stream_;
-    rapidjson::Writer<SinkStream, rapidjson::UTF8<>, Target, rapidjson::CrtAllocator,
-                      rapidjson::kWriteValidateEncodingFlag>
-        writer_;
+    // Strings reach the writer as valid UTF-8 (JsonWriter::String makes sure), so it need not
+    // check them again.
+    rapidjson::Writer<SinkStream, rapidjson::UTF8<>, Target> writer_;
 };
 
 }  // namespace
@@ -182,6 +244,14 @@ void JsonWriter::StampMember(std::string_view key, uint32_t stamp) {
 }
 
 void JsonWriter::FileTextMember(std::string_view key, std::string_view gbkBytes) {
+    // Most names are printable ASCII, which decodes to itself.
+    bool plain = true;
+    for (char c : gbkBytes) plain = plain && c >= 0x20 && c < 0x7F;
+    if (plain) {
+        Key(key);
+        impl_->PlainText(gbkBytes);
+        return;
+    }
     // The decoder writes a byte that is no character as U+F700 + byte (EF 9C 80 to EF 9F BF).
     std::string text = GbkToUtf8(gbkBytes);
     bool invalid = false;
@@ -193,7 +263,8 @@ void JsonWriter::FileTextMember(std::string_view key, std::string_view gbkBytes)
         }
         at += 3;
     }
-    Member(key, std::string_view(text));
+    Key(key);
+    impl_->String(text);  // valid UTF-8: the decoder's, with U+FFFD put in
     if (invalid) {
         std::string hexKey(key);
         hexKey += "_hex";
