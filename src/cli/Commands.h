@@ -25,6 +25,12 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
+// LoaderCommands.cpp
+int RunRelocations(const std::vector<std::string>& words, TextOutput& out);
+int RunTls(const std::vector<std::string>& words, TextOutput& out);
+int RunLoadConfig(const std::vector<std::string>& words, TextOutput& out);
+int RunMitigations(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BenchImages.h"
+#include "bench/BenchImages.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
