@@ -48,6 +48,7 @@ TEST(JsonWriterTest, FileTextsDecodeAsTheWindowsAndKeepInvalidBytesInHex) {
     };
     const Case cases[] = {
         {"KERNEL32.dll", "KERNEL32.dll", nullptr},
+        {"\"a\\b\"", "\"a\\b\"", nullptr},  // quotes and backslashes are escaped, not cut
         {"\xD6\xD0\xCE\xC4.dll", "中文.dll", nullptr},
         {std::string("a\x01z", 3), std::string("a\x01z", 3), nullptr},  // a control byte is a character
         {"ab\xB0", "ab\xEF\xBF\xBD", "6162B0"},                          // a lead byte without its trail

@@ -246,7 +246,7 @@ void JsonWriter::StampMember(std::string_view key, uint32_t stamp) {
 void JsonWriter::FileTextMember(std::string_view key, std::string_view gbkBytes) {
     // Most names are printable ASCII, which decodes to itself.
     bool plain = true;
-    for (char c : gbkBytes) plain = plain && c >= 0x20 && c < 0x7F;
+    for (char c : gbkBytes) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
     if (plain) {
         Key(key);
         impl_->PlainText(gbkBytes);
