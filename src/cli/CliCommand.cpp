@@ -88,9 +88,10 @@ std::optional<size_t> RowNumber(const char* command, const char* option, const s
     return row;
 }
 
-int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows) {
+int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head) {
     constexpr size_t kPiece = 64 * 1024;
     out.Line(status);
+    if (!head.empty()) out.Write(head);
     std::string piece;
     piece.reserve(kPiece + 4096);
     for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {

@@ -64,10 +64,10 @@ bool TakesOneFile(const char* command, const ParsedArgs& args);
 // The row number an option gives: a decimal number from 0. nullopt after a usage error.
 std::optional<size_t> RowNumber(const char* command, const char* option, const std::string& text);
 
-// Prints the status line, then one line per row (its cells joined by two blanks, as "复制整个表"
-// copies them), handed over in pieces of about 64 KiB: a list may have a million rows. Returns
-// the exit status.
-int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows);
+// Prints the status line, then `head` (lines that stand between it and the rows, each with its
+// line end), then one line per row (its cells joined by two blanks, as "复制整个表" copies them),
+// handed over in pieces of about 64 KiB: a list may have a million rows. Returns the exit status.
+int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head = {});
 
 // For a command under --format json: the JSON document of the view of `command` (see
 // core/json/JsonViews.h) for the file at `path`. A file that cannot be opened or is not a PE

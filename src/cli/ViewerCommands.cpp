@@ -1,4 +1,5 @@
-// vantle-cli sections | imports | bound-imports FILE: the lists of the three table viewers.
+// vantle-cli sections | imports | bound-imports | exports | delay-imports FILE: the lists of the
+// table viewers.
 //
 // Line 1 is the status line as the viewer shows it; then one line per row of the list, its
 // cells joined by two blanks, exactly as "复制整个表" copies them.
@@ -14,6 +15,8 @@
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
+#include "core/viewers/DelayImportRows.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
 
@@ -133,6 +136,46 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("bound-imports", *row, descriptors.rows.RowCount());
     ForwarderListing forwarders = ListForwarders(source, sections, descriptors.rows, *row);
     return PrintRows(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
+}
+
+// The status line, the export directory's fields, one empty line, then the exports.
+int RunExports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("exports", words, {});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("exports", *args)) return kExitUsage;
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    // The names are copied by the pieces of the file that hold them: the rows are in ordinal
+    // order, not in the order of the names in the file, and reading each name in place would
+    // refill the read-ahead window again and again.
+    ExportListing listing = ListExports(ViewerFile::Over(*file), sections);
+    return PrintRows(out, listing.status, listing.rows, ExportDirectoryText(listing) + "\r\n");
+}
+
+int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("delay-imports", words, {{"--descriptor", true}});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("delay-imports", *args)) return kExitUsage;
+    std::optional<size_t> row;
+    if (const std::string* descriptor = args->Value("--descriptor"))
+        if (!(row = RowNumber("delay-imports", "--descriptor", *descriptor))) return kExitUsage;
+
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    const ViewerFile source = ViewerFile::Over(*file);
+    const AddressTranslator translator(sections, *file);
+    DelayDescriptorListing descriptors = ListDelayDescriptors(source, sections, &translator);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
+    if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("delay-imports", *row, descriptors.rows.RowCount());
+    ThunkListing thunks =
+        ListDelayThunks(source, sections, descriptors.rows.Row(*row), descriptors.imageBase, &translator, true);
+    return PrintRows(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 
 }  // namespace vantle::cli

@@ -67,6 +67,14 @@ constexpr Command kCommands[] = {
     {"mitigations", "mitigations FILE",
      "the security features: ASLR, DEP, CFG, CET, SafeSEH, /GS and more, each with its evidence",
      vantle::cli::RunMitigations},
+    {"exports", "exports FILE",
+     "the export viewer: its status line, the export directory's fields, an empty line,\n"
+     "then one line per export in ordinal order",
+     vantle::cli::RunExports},
+    {"delay-imports", "delay-imports FILE [--descriptor N]",
+     "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
+     "(from 0)",
+     vantle::cli::RunDelayImports},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
