@@ -30,7 +30,12 @@ int WriteFileDocument(TextOutput& out, const std::string& path, std::span<const 
 
 int RunJsonView(std::string_view command, const std::string& path, TextOutput& out, const JsonViewOptions& options) {
     const JsonView* view = FindJsonView(command);
-    if (view == nullptr) return UsageError("'" + std::string(command) + "' has no JSON form");
+    if (view == nullptr) {
+        // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "'" + std::string&&.
+        std::string message = "'";
+        message.append(command).append("' has no JSON form");
+        return UsageError(message);
+    }
     const JsonView* views[] = {view};
     return WriteFileDocument(out, path, views, options);
 }
@@ -47,8 +52,13 @@ std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& lis
         const JsonView* view = FindJsonView(name);
         if (view == nullptr) {
             std::string known;
-            for (const JsonView& v : JsonViews()) known += (known.empty() ? "" : ",") + std::string(v.command);
-            UsageError("there is no view '" + list.substr(start, end - start) + "' (views: " + known + ")");
+            for (const JsonView& v : JsonViews()) {
+                if (!known.empty()) known += ',';
+                known.append(v.command);
+            }
+            std::string message = "there is no view '";
+            message.append(list, start, end - start).append("' (views: ").append(known).append(")");
+            UsageError(message);
             return std::nullopt;
         }
         bool twice = false;

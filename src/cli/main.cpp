@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (words[0] != command.name) continue;
         if (options.json && !command.json)
-            return UsageError("'" + words[0] + "' has no JSON form");
+            return UsageError(std::string("'").append(words[0]).append("' has no JSON form"));
         // JSON and scan records are written as they are: the writer escapes what a terminal
         // could take as control (every character beyond ASCII, when the output is one).
         if (jsonOut) {
