@@ -33,6 +33,15 @@ int RunTls(const std::vector<std::string>& words, TextOutput& out);
 int RunLoadConfig(const std::vector<std::string>& words, TextOutput& out);
 int RunMitigations(const std::vector<std::string>& words, TextOutput& out);
 
+// SignatureCommands.cpp
+int RunSignature(const std::vector<std::string>& words, TextOutput& out);
+int RunHashes(const std::vector<std::string>& words, TextOutput& out);
+int RunRichHeader(const std::vector<std::string>& words, TextOutput& out);
+
+// DirectoryCommands.cpp
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out);
+int RunClr(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 

@@ -75,11 +75,35 @@ constexpr Command kCommands[] = {
      "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
      "(from 0)",
      vantle::cli::RunDelayImports},
+    {"exceptions", "exceptions FILE [--function N]",
+     "the exception directory viewer: one line per function table entry; with --function,\n"
+     "the unwind information of row N (from 0), its chain followed",
+     vantle::cli::RunExceptions},
+    {"clr", "clr FILE [--types]",
+     "the .NET header viewer: the CLR header, the metadata root, streams and table row counts,\n"
+     "the assembly, the module and the AssemblyRef list; with --types, the TypeDef list\n"
+     "(an image without a CLR header prints \"不是 .NET 程序集\", exit status 0)",
+     vantle::cli::RunClr},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
      "there, the image base and both alignments",
      vantle::cli::RunAddress, true},
+    {"signature", "signature FILE [--ca-file PEM]",
+     "the signature viewer: the certificate table, and for each Authenticode signature the\n"
+     "file digest it holds against the authentihash, the signer, the time stamp, the\n"
+     "certificate chain and whether it is trusted (by the system's CA certificates, or those\n"
+     "of PEM); an unsigned file says so, with exit status 0",
+     vantle::cli::RunSignature},
+    {"hashes", "hashes FILE",
+     "the fingerprint window: MD5, SHA-1 and SHA-256 of FILE, the authentihash, the import\n"
+     "hash, the checksum stored and computed, the Rich header, each section's and the\n"
+     "overlay's digests and entropy",
+     vantle::cli::RunHashes},
+    {"rich-header", "rich-header FILE",
+     "the Rich header: its key, each tool's product, build and count, the checksum check and\n"
+     "the Rich hash",
+     vantle::cli::RunRichHeader},
     {"json", "json FILE [--views VIEW,...]",
      "every view of FILE as one JSON document (docs/json.md), or the views named:\n"
      "info, dos-header, file-header, optional-header, data-directories,\n"

@@ -225,10 +225,11 @@ TEST_F(EditorsTest, CancelEscapeAndCloseEndTheEditor) {
 }
 
 // Buttons 1101, 1102, 1107, 1112 and 1114 open their viewers through the viewers' slots, each
-// enabled while its viewer has a window; the other buttons are disabled.
+// enabled while its viewer has a window (1106, 1110 and 1111 in LoaderWindowsTest); the other
+// buttons are disabled.
 TEST_F(EditorsTest, DataDirectoryButtonsOpenTheViewers) {
     CEditorDlg* editor = Open(kEditors[3]);
-    for (int id : {1103, 1106, 1108, 1110, 1115, 1122, 1142})
+    for (int id : {1103, 1108, 1115, 1122, 1142})
         EXPECT_FALSE(Find<QPushButton>(editor, QStringLiteral("id%1").arg(id))->isEnabled()) << id;
     struct Viewer {
         int button;

@@ -86,20 +86,6 @@ protected:
         CopyTextToClipboard("before");
     }
 
-    template <class Dialog>
-    Dialog* Open(DialogKind kind) {
-        frame->OpenToolWindow(kind);
-        Settle();
-        return qobject_cast<Dialog*>(frame->Slot(kind).dialog.data());
-    }
-
-    // Opens `path` as File > Open does.
-    void OpenFile(const std::string& path) {
-        frame->View()->SetFileChooser([path](QWidget*) { return QString::fromStdString(path); });
-        frame->View()->OpenFileFromMenu();
-        Settle();
-    }
-
     std::unique_ptr<TempFile> program_;
     std::unique_ptr<TempFile> library_;
 };
