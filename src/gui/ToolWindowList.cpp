@@ -21,12 +21,14 @@
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CFingerprintDlg.h"
 #include "gui/viewers/CDelayImportDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CMitigationsDlg.h"
 #include "gui/viewers/CRelocationDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
+#include "gui/viewers/CSignatureDlg.h"
 
 namespace vantle {
 
@@ -45,6 +47,8 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kSecurityDirectory, SignatureWindow()),
+    Window(cmd::kFingerprint, FingerprintWindow()),
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kRelocations, RelocationWindow()),

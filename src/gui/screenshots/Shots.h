@@ -43,6 +43,8 @@ bool SaveEditorShots(CMainFrame* frame, const QString& folder, const QString& su
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 
+// SignatureShots.cpp: the signature viewer (signed, changed after signing) and the fingerprint.
+bool SaveSignatureShots(CMainFrame* frame, const QString& folder);
 // LoaderShots.cpp: the relocation, TLS, load configuration and security feature windows.
 bool SaveLoaderShots(CMainFrame* frame, const QString& folder);
 
