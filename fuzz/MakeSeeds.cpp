@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/ImportImage.h"
+#include "support/ResourceImage.h"
 #include "support/PeBuilder.h"
 
 using vantle::test::PeBuilder;
@@ -95,5 +96,7 @@ int main(int argc, char** argv) {
                                       0x300);
         Write(dir, is64 ? "pe64-imports" : "pe32-imports", pe.Bytes());
     }
+    // Every kind of resource, named and numbered, in two languages.
+    Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());
     return 0;
 }

@@ -25,6 +25,12 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
 
+// ResourceCommands.cpp
+int RunResources(const std::vector<std::string>& words, TextOutput& out);
+int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out);
+int RunManifest(const std::vector<std::string>& words, TextOutput& out);
+int RunExtractResource(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 
