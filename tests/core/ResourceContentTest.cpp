@@ -211,6 +211,17 @@ TEST(ResourceContentTest, MissingMembersAndShortDirectories) {
     EXPECT_EQ(ico.size(), 6 + 16 + icon.size());
 }
 
+TEST(ResourceContentTest, AnImageNamedOverAndOverCannotBlowUpTheIcoFile) {
+    PeBuilder pe = PeBuilder::Pe32();
+    const std::string icon = test::IconImage(64, 0xFF000000);  // 16.6 KB
+    std::vector<test::GroupEntry> entries(4000, {64, 32, static_cast<uint32_t>(icon.size()), 1});
+    test::AddResourceSection(pe, {{3, 1, 0x0409, icon}, {14, 1, 0x0409, test::IconGroupData(entries)}});
+    Opened o(pe.Bytes());
+    const std::vector<uint8_t> ico = ExportBytes(o.tree, o.file, o.Leaf("RT_GROUP_ICON", "#1"), false);
+    EXPECT_LE(ico.size(), 6 + 16 * 4000 + pe.Size());
+    EXPECT_GE(U16(ico, 4), 1);
+}
+
 TEST(ResourceContentTest, BitmapGetsItsFileHeader) {
     const PeBuilder pe = test::SampleResourceImage();
     Opened o(pe.Bytes());

@@ -177,8 +177,14 @@ std::vector<uint8_t> AssembleGroupFile(const ResourceTree& tree, const ImageFile
     const ResourceGroup group = ReadGroup(tree, groupLeaf, directory);
     std::vector<std::vector<uint8_t>> images;
     std::vector<const GroupMember*> found;
+    // A group may name one large image thousands of times; the file is no bigger than the images it
+    // holds, and neither is the icon file made of them.
+    uint64_t total = 0;
     for (const GroupMember& m : group.members) {
         if (m.leaf == ResourceTree::kNoNode) continue;
+        const uint32_t size = AvailableDataSize(tree.nodes[m.leaf], file);
+        if (total + size > file.Size()) continue;
+        total += size;
         images.push_back(ReadLeafData(tree.nodes[m.leaf], file));
         found.push_back(&m);
     }

@@ -49,7 +49,8 @@ ResourceGroup ReadGroup(const ResourceTree& tree, uint32_t groupLeaf, std::span<
 std::string MemberText(const GroupMember& member, bool cursor);
 
 // A complete .ico (or .cur) file of the group: its header, one entry per member found, then the
-// members' data. Members whose leaf is missing are left out.
+// members' data. Members whose leaf is missing are left out, and so are those that would make the
+// images more than the whole file holds (one image named over and over).
 std::vector<uint8_t> AssembleGroupFile(const ResourceTree& tree, const ImageFile& file, uint32_t groupLeaf);
 // A single RT_ICON or RT_CURSOR as a .ico / .cur file of one image.
 std::vector<uint8_t> SingleImageFile(std::span<const uint8_t> data, bool cursor);
