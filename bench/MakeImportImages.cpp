@@ -11,23 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "WriteImageFile.h"
 #include "support/ImportImage.h"
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) std::printf("%s\n", path.c_str());
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -36,8 +21,8 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     using vantle::test::ManyImportsImage;
-    bool ok = Write(dir + "/imports-100k.exe", ManyImportsImage(100000));
-    ok = Write(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
-    ok = Write(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    bool ok = vantle::bench::WriteImageFile(dir + "/imports-100k.exe", ManyImportsImage(100000));
+    ok = vantle::bench::WriteImageFile(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
+    ok = vantle::bench::WriteImageFile(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
     return ok ? 0 : 1;
 }

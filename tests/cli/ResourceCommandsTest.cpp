@@ -31,39 +31,24 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-struct StringSink : TextSink {
-    std::string text;
-    void Write(std::string_view piece) override { text += piece; }
-};
-
-// The core's view of an image, to compare the commands' output with.
-struct Opened {
-    explicit Opened(const std::vector<uint8_t>& bytes) : file(ImageFile::FromBytes(bytes)) {
-        CollectSectionList(&file, sections);
-        tree = ReadResourceTree(file, sections);
-    }
-    std::string Export(const char* type, const char* name, bool raw = false) const {
-        const std::vector<uint8_t> bytes = ExportBytes(tree, file, FindLeaf(tree, file, type, name, ""), raw);
-        return {bytes.begin(), bytes.end()};
-    }
-    ImageFile file;
-    SectionList sections;
-    ResourceTree tree;
-};
+// The bytes the core saves for a leaf.
+std::string Export(const test::ResourcesOf& core, const char* type, const char* name, bool raw = false) {
+    const std::vector<uint8_t> bytes = ExportBytes(core.tree, core.file, core.Leaf(type, name), raw);
+    return {bytes.begin(), bytes.end()};
+}
 
 TEST(ResourceCommandsTest, TreeVersionInformationAndManifest) {
     const PeBuilder pe = test::SampleResourceImage();
     TempFile image(pe.Bytes());
-    Opened core(pe.Bytes());
-    StringSink tree;
-    WriteResourceTree(core.tree, core.file, tree);
+    const test::ResourcesOf core(pe.Bytes());
+    const std::string tree = core.TreeText();
 
     auto resources = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
     EXPECT_EQ(resources.exitStatus, 0);
     EXPECT_EQ(resources.err, "");
-    EXPECT_EQ(resources.out, ToLf(tree.text));
+    EXPECT_EQ(resources.out, ToLf(tree));
     auto crlf = RunProcess(VANTLE_CLI_PATH, {"--line-ending", "crlf", "resources", image.Path()});
-    EXPECT_EQ(crlf.out, tree.text);
+    EXPECT_EQ(crlf.out, tree);
 
     const std::string english = "文件版本: 1.2.3.4\n"
                                 "产品版本: 1.2.3.4\n"
@@ -120,17 +105,17 @@ TEST(ResourceCommandsTest, FilesWithoutResources) {
 TEST(ResourceCommandsTest, ExtractWritesTheUsableFileOrTheRawBytes) {
     const PeBuilder pe = test::SampleResourceImage();
     TempFile image(pe.Bytes());
-    Opened core(pe.Bytes());
+    const test::ResourcesOf core(pe.Bytes());
     struct Case {
         std::vector<std::string> args;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"RT_GROUP_ICON", "#101"}, core.Export("RT_GROUP_ICON", "#101")},
-        {{"14", "101", "0409"}, core.Export("RT_GROUP_ICON", "#101")},
-        {{"RT_GROUP_ICON", "#101", "--raw"}, core.Export("RT_GROUP_ICON", "#101", true)},
-        {{"RT_GROUP_CURSOR", "#102"}, core.Export("RT_GROUP_CURSOR", "#102")},
-        {{"RT_BITMAP", "#103"}, core.Export("RT_BITMAP", "#103")},
+        {{"RT_GROUP_ICON", "#101"}, Export(core, "RT_GROUP_ICON", "#101")},
+        {{"14", "101", "0409"}, Export(core, "RT_GROUP_ICON", "#101")},
+        {{"RT_GROUP_ICON", "#101", "--raw"}, Export(core, "RT_GROUP_ICON", "#101", true)},
+        {{"RT_GROUP_CURSOR", "#102"}, Export(core, "RT_GROUP_CURSOR", "#102")},
+        {{"RT_BITMAP", "#103"}, Export(core, "RT_BITMAP", "#103")},
         {{"RT_MANIFEST", "#1"}, test::kSampleManifest},
         {{"MYDATA", "CONFIG"}, "key=value"},
         {{"RT_VERSION", "#1", "0804"}, test::SampleResources()[1].data},
@@ -148,7 +133,7 @@ TEST(ResourceCommandsTest, ExtractWritesTheUsableFileOrTheRawBytes) {
         auto toStdout = RunProcess(VANTLE_CLI_PATH, args);
         EXPECT_EQ(toStdout.out, c.expected) << c.args[0];
     }
-    EXPECT_EQ(core.Export("RT_GROUP_ICON", "#101").substr(0, 6), std::string("\0\0\1\0\2\0", 6));
+    EXPECT_EQ(Export(core, "RT_GROUP_ICON", "#101").substr(0, 6), std::string("\0\0\1\0\2\0", 6));
 }
 
 TEST(ResourceCommandsTest, ExtractRefusesWhatItCannotDo) {
@@ -208,6 +193,20 @@ TEST(ResourceCommandsTest, GroupsSavedAsWrestoolSavesThem) {
         ASSERT_FALSE(expected.empty()) << c.type;
         EXPECT_EQ(ReadFile(ours), expected) << c.type;
     }
+}
+
+// The image the benchmarks time: 10,000 resources, every one listed.
+TEST(ResourceCommandsTest, TenThousandResources) {
+    const PeBuilder pe = test::ManyResourcesImage(10000);
+    TempFile image(pe.Bytes(), "many.dll");
+    const test::ResourcesOf core(pe.Bytes());
+    const std::string tree = core.TreeText();
+    auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.out.starts_with("[资源]数目：10000\n")) << run.out.substr(0, 100);
+    EXPECT_EQ(run.out, ToLf(tree));
+    auto version = RunProcess(VANTLE_CLI_PATH, {"version-info", image.Path()});
+    EXPECT_TRUE(version.out.starts_with("文件版本: 1.2.3.4\n"));
 }
 
 TEST(ResourceCommandsTest, HostileImagesEndWithTheirTexts) {

@@ -139,16 +139,7 @@ TEST(ResourceContentTest, DocumentsDecodedByBomOrContent) {
     }
 }
 
-struct Opened {
-    explicit Opened(const std::vector<uint8_t>& bytes) : file(ImageFile::FromBytes(bytes)) {
-        CollectSectionList(&file, sections);
-        tree = ReadResourceTree(file, sections);
-    }
-    uint32_t Leaf(const char* type, const char* name) const { return FindLeaf(tree, file, type, name, ""); }
-    ImageFile file;
-    SectionList sections;
-    ResourceTree tree;
-};
+using Opened = test::ResourcesOf;
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | uint32_t{U16(b, at + 2)} << 16; }

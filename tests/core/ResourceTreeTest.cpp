@@ -17,25 +17,7 @@ using test::PeBuilder;
 using test::Resource;
 using test::ResourceLayout;
 
-struct StringSink : TextSink {
-    std::string text;
-    void Write(std::string_view piece) override { text += piece; }
-};
-
-struct Opened {
-    explicit Opened(const std::vector<uint8_t>& bytes) : file(ImageFile::FromBytes(bytes)) {
-        CollectSectionList(&file, sections);
-        tree = ReadResourceTree(file, sections);
-    }
-    std::string Text() const {
-        StringSink sink;
-        WriteResourceTree(tree, file, sink);
-        return sink.text;
-    }
-    ImageFile file;
-    SectionList sections;
-    ResourceTree tree;
-};
+using Opened = test::ResourcesOf;
 
 TEST(ResourceTreeTest, EveryLevelLabelledInTreeOrder) {
     ResourceLayout layout;
@@ -80,7 +62,7 @@ TEST(ResourceTreeTest, EveryLevelLabelledInTreeOrder) {
                                  "RT_DIALOG 对话框\r\n"
                                  "  ABOUTBOX\r\n"
                                  "    0409 English (US)" + leaf(10) + "\r\n";
-    EXPECT_EQ(opened.Text(), expected);
+    EXPECT_EQ(opened.TreeText(), expected);
     // The model's view of the same tree: parents, rows, ancestors.
     const ResourceTree& t = opened.tree;
     ASSERT_EQ(t.ChildCount(ResourceTree::kNoNode), 10u);
@@ -99,12 +81,12 @@ TEST(ResourceTreeTest, NoDirectoryOrOneOutsideTheFile) {
     {
         Opened opened(pe.Bytes());
         EXPECT_EQ(opened.tree.state, ResourceTree::State::NoDirectory);
-        EXPECT_EQ(opened.Text(), "[资源]数目：0\r\n");
+        EXPECT_EQ(opened.TreeText(), "[资源]数目：0\r\n");
     }
     pe.DataDirectory(2, 0x9000, 0x100);
     Opened opened(pe.Bytes());
     EXPECT_EQ(opened.tree.state, ResourceTree::State::Outside);
-    EXPECT_EQ(opened.Text(), "[资源]数目：0  (*资源目录超出文件)\r\n");
+    EXPECT_EQ(opened.TreeText(), "[资源]数目：0  (*资源目录超出文件)\r\n");
 }
 
 // One type, one name, one language: the offsets of its three directories and its data entry
@@ -123,7 +105,7 @@ struct Small {
         ResourceLayout l = test::AddResourceSection(pe, {{10, 5, 0x0409, "payload"}});
         EXPECT_EQ(l.dataEntries[0], kDataEntry);
     }
-    std::string Text() const { return Opened(pe.Bytes()).Text(); }
+    std::string Text() const { return Opened(pe.Bytes()).TreeText(); }
 };
 
 TEST(ResourceTreeTest, HostileDirectoriesAreWalkedOnceAndFlagged) {
@@ -183,7 +165,7 @@ TEST(ResourceTreeTest, CountsAreClippedToTheEntriesTheFileHolds) {
     // their data entry at the section's start), never more.
     EXPECT_LE(opened.tree.nodes.size(), s.pe.Size() / 8);
     EXPECT_EQ(opened.tree.rootFlags & ResourceNode::kCountClipped, ResourceNode::kCountClipped);
-    EXPECT_NE(opened.Text().find("  (*数目超出文件)"), std::string::npos);
+    EXPECT_NE(opened.TreeText().find("  (*数目超出文件)"), std::string::npos);
 }
 
 TEST(ResourceTreeTest, DirectoriesThatShareEntriesCannotMultiplyTheWalk) {
@@ -203,7 +185,7 @@ TEST(ResourceTreeTest, DirectoriesThatShareEntriesCannotMultiplyTheWalk) {
     pe.DataDirectory(2, 0x3000, static_cast<uint32_t>(section.size()));
     Opened opened(pe.Bytes());
     EXPECT_LE(opened.tree.nodes.size(), pe.Size() / 8);
-    EXPECT_FALSE(opened.Text().empty());
+    EXPECT_FALSE(opened.TreeText().empty());
 }
 
 TEST(ResourceTreeTest, FindLeafByTheNamesTheTreeShows) {

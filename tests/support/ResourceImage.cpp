@@ -4,6 +4,9 @@
 #include <map>
 #include <tuple>
 
+#include "core/report/StructureReport.h"
+#include "core/resources/ResourceExport.h"
+
 namespace vantle::test {
 
 namespace {
@@ -292,6 +295,41 @@ PeBuilder SampleResourceImage(ResourceLayout* layout) {
     pe.AddSection({".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020}, std::string(0x10, '\xC3'));
     ResourceLayout l = AddResourceSection(pe, SampleResources(), 0x3000, 0x800);
     if (layout) *layout = l;
+    return pe;
+}
+
+ResourcesOf::ResourcesOf(const std::vector<uint8_t>& bytes) : file(ImageFile::FromBytes(bytes)) {
+    CollectSectionList(&file, sections);
+    tree = ReadResourceTree(file, sections);
+}
+
+std::string ResourcesOf::TreeText() const {
+    struct Sink : TextSink {
+        std::string text;
+        void Write(std::string_view piece) override { text += piece; }
+    } sink;
+    WriteResourceTree(tree, file, sink);
+    return sink.text;
+}
+
+uint32_t ResourcesOf::Leaf(const std::string& type, const std::string& name, const std::string& language) const {
+    return FindLeaf(tree, file, type, name, language);
+}
+
+std::vector<uint8_t> ResourcesOf::Data(uint32_t leaf) const { return ReadLeafData(tree.nodes[leaf], file); }
+
+PeBuilder ManyResourcesImage(uint32_t count) {
+    const std::vector<Resource> sample = SampleResources();
+    std::vector<Resource> resources = {sample[0], sample[2], sample[3], sample[4], sample[5]};
+    const std::string block = StringBlock({"Open", "Save", "Close", "Exit"});
+    for (uint32_t i = 0; resources.size() < count; ++i) {
+        if (i % 10 == 9) resources.push_back({10, ("ITEM" + std::to_string(i)).c_str(), 0x0409, "binary data"});
+        else resources.push_back({6, i / 2 + 1, i % 2 == 0 ? 0x0409u : 0x0804u, block});
+    }
+    PeBuilder pe = PeBuilder::Pe32();
+    pe.FileCharacteristics(0x2102);
+    pe.AddSection({".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020}, std::string(0x10, '\xC3'));
+    AddResourceSection(pe, resources, 0x3000, 0x800);
     return pe;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/image/SectionList.h"
+#include "core/resources/ResourceTree.h"
 #include "support/PeBuilder.h"
 
 namespace vantle::test {
@@ -93,5 +95,24 @@ inline constexpr const char* kSampleManifest =
     "</assembly>\n";
 // A PE32 image with a code section and the sample resources.
 PeBuilder SampleResourceImage(ResourceLayout* layout = nullptr);
+
+// An image's resource tree as the program reads it (over the section list its report leaves).
+struct ResourcesOf {
+    explicit ResourcesOf(const std::vector<uint8_t>& bytes);
+    // The tree as `vantle-cli resources` writes it ("\r\n" line ends).
+    std::string TreeText() const;
+    // The leaf FindLeaf finds for the names as the tree shows them.
+    uint32_t Leaf(const std::string& type, const std::string& name, const std::string& language = "") const;
+    std::vector<uint8_t> Data(uint32_t leaf) const;
+
+    ImageFile file;
+    SectionList sections;
+    ResourceTree tree;
+};
+
+// A DLL of `count` resources (at least 6): the sample's version information, manifest and icon
+// group with its icons, then string table blocks in two languages and named binary data, as a
+// large localised DLL holds them.
+PeBuilder ManyResourcesImage(uint32_t count);
 
 }  // namespace vantle::test

@@ -1,0 +1,23 @@
+#pragma once
+// Writes a generated image to a file for the benchmarks' image writers, and names it on stdout.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vantle::bench {
+
+inline bool WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::perror(path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) std::printf("%s\n", path.c_str());
+    return ok;
+}
+
+}  // namespace vantle::bench
