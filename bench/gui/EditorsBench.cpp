@@ -62,8 +62,8 @@ void OpenFile(const std::string& path) {
 }
 
 void CloseAll() {
-    for (int kind = 0; kind < kDialogKindCount; ++kind)
-        if (QDialog* d = Frame()->Slot(static_cast<DialogKind>(kind)).dialog) d->close();
+    for (const ToolWindowEntry& entry : ToolWindowList())
+        if (QDialog* d = Frame()->Slot(DialogKind{entry.command}).dialog) d->close();
     QApplication::processEvents();
 }
 

@@ -40,7 +40,7 @@
 #include "gui/app/StructurePage.h"
 #include "gui/platform/TextView.h"
 #include "gui/tools/CFindDlg.h"
-#include "gui/tools/FindThread.h"
+#include "gui/app/FindThread.h"
 #include "support/PeBuilder.h"
 
 namespace {

@@ -237,7 +237,8 @@ TEST_F(EditorsTest, DataDirectoryButtonsOpenTheViewers) {
     for (const Viewer& v : {Viewer{1102, DialogKind::ImportTable}, Viewer{1107, DialogKind::DebugDirectory},
                             Viewer{1112, DialogKind::BoundImport}}) {
         auto* button = Find<QPushButton>(editor, QStringLiteral("id%1").arg(v.button));
-        EXPECT_EQ(button->isEnabled(), static_cast<bool>(BuiltInToolWindow(v.kind).create)) << v.button;
+        const ToolWindowEntry* registered = FindToolWindowEntry(CommandOf(v.kind));
+        EXPECT_EQ(button->isEnabled(), registered != nullptr && registered->window.create) << v.button;
         // Whichever viewer registers later wires its button at once.
         int made = 0;
         frame->SetToolWindow(v.kind, {[&made](CMainFrame* owner) {

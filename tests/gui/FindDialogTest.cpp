@@ -20,7 +20,7 @@
 #include "gui/platform/MessageBoxes.h"
 #include "gui/platform/TextView.h"
 #include "gui/tools/CFindDlg.h"
-#include "gui/tools/FindThread.h"
+#include "gui/app/FindThread.h"
 #include "GuiTestSupport.h"
 
 namespace vantle::test {

@@ -18,7 +18,7 @@
 
 #include "gui/app/CAboutDlg.h"
 #include "gui/app/CVantleView.h"
-#include "gui/app/PageDialog.h"
+#include "gui/window/PageDialog.h"
 #include "gui/app/PageTabCtrl.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/DialogUnits.h"
@@ -119,13 +119,11 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
 }
 
 TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
-    for (int kind = 0; kind < kDialogKindCount; ++kind) {
-        const int id = kDialogKindCommands[static_cast<size_t>(kind)];
-        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInToolWindow(static_cast<DialogKind>(kind)).create))
+    for (int id : {32771, 32772, 32775, 32776, 32777, 32781, 32785, 32790, 32786, 32773, 32774, 32780}) {
+        const ToolWindowEntry* entry = FindToolWindowEntry(id);
+        EXPECT_EQ(frame->Action(id)->isEnabled(), entry != nullptr && (entry->window.create || entry->converter.create))
             << id;
     }
-    for (int id : {32773, 32774, 32780})
-        EXPECT_EQ(frame->Action(id)->isEnabled(), static_cast<bool>(BuiltInConverter(id).create)) << id;
     // The header editors, the table viewers, both converters and the find dialog are built.
     for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32777",
                            "id32781", "id32790", "id32780", "id32786"})
@@ -261,6 +259,10 @@ TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon) {
     EXPECT_EQ(box.windowIcon().availableSizes(), sizes);
 }
 
+constexpr DialogKind kAllKinds[] = {DialogKind::DosHeader,    DialogKind::FileHeader,     DialogKind::OptionalHeader,
+                                    DialogKind::DataDirectory, DialogKind::SectionTable,  DialogKind::ImportTable,
+                                    DialogKind::DebugDirectory, DialogKind::BoundImport,  DialogKind::Find};
+
 // A tool window for the slot tests: counts how often it was made and reloaded.
 struct FakeToolWindows {
     std::vector<DialogKind> made;
@@ -277,7 +279,7 @@ struct FakeToolWindows {
 
 TEST_F(MainFrameTest, SingleInstanceWindowOpensOnceAndReloadsInOrder) {
     FakeToolWindows fakes;
-    for (int kind = 0; kind < kDialogKindCount; ++kind) frame->SetToolWindow(static_cast<DialogKind>(kind), fakes.For(static_cast<DialogKind>(kind)));
+    for (DialogKind kind : kAllKinds) frame->SetToolWindow(kind, fakes.For(kind));
     EXPECT_TRUE(frame->Action(32771)->isEnabled());
 
     frame->Action(32771)->trigger();

@@ -470,7 +470,7 @@ TEST_F(ViewersTest, DataDirectoryEditorButtonsOpenTheViewers) {
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->ShownStatus(), QString::fromUtf8(c.status));
         // The menu command finds the same window.
-        frame->Action(kDialogKindCommands[static_cast<size_t>(c.kind)])->trigger();
+        frame->Action(CommandOf(c.kind))->trigger();
         QTest::mouseClick(button, Qt::LeftButton);
         Settle();
         EXPECT_EQ(frame->Slot(c.kind).dialog, viewer);

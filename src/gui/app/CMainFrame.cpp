@@ -13,19 +13,23 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "gui/app/CAboutDlg.h"
 #include "gui/app/CVantleView.h"
 #include "gui/app/Commands.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/ToolbarImages.h"
 #include "gui/platform/WindowPlacement.h"
-#include "gui/tools/FindThread.h"
+#include "gui/app/FindThread.h"
 
 namespace vantle {
 
 namespace {
 
-constexpr std::array kConverterCommands = {cmd::kTimeStampToDate, cmd::kDateToTimeStamp, cmd::kAddressConverter};
+// The commands the frame carries out itself; every other command of the menu opens a tool window.
+constexpr std::array kFrameCommands = {cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout, cmd::kViewToolBar,
+                                       cmd::kViewStatusBar};
 
 QString IdName(int id) { return QStringLiteral("id%1").arg(id); }
 
@@ -36,11 +40,10 @@ CMainFrame::CMainFrame() : finder_(std::make_unique<FindThread>()) {
     setWindowTitle(QString::fromUtf8(kMainTitle));
     setMinimumSize(kMinimumSize);
     setAcceptDrops(true);
-    for (int kind = 0; kind < kDialogKindCount; ++kind) {
-        slots_[static_cast<size_t>(kind)] = DialogSlot{};
-        toolWindows_[static_cast<size_t>(kind)] = BuiltInToolWindow(static_cast<DialogKind>(kind));
+    for (const ToolWindowEntry& entry : ToolWindowList()) {
+        if (entry.window.create || entry.window.reload) toolWindows_.emplace_back(entry.command, entry.window);
+        if (entry.converter.create) converters_[entry.command] = entry.converter;
     }
-    for (int command : kConverterCommands) converters_[command] = BuiltInConverter(command);
 
     CreateActions();
     CreateMenus();
@@ -90,17 +93,21 @@ void CMainFrame::CreateActions() {
     });
     connect(Action(cmd::kAppExit), &QAction::triggered, this, &QWidget::close);
     connect(Action(cmd::kAppAbout), &QAction::triggered, this, [this] { CAboutDlg::Run(this); });
-    for (int kind = 0; kind < kDialogKindCount; ++kind) {
-        const auto dialogKind = static_cast<DialogKind>(kind);
-        QAction* action = Action(kDialogKindCommands[static_cast<size_t>(kind)]);
-        if (dialogKind == DialogKind::Find) {
-            connect(action, &QAction::triggered, this, &CMainFrame::OnFind);
-        } else {
-            connect(action, &QAction::triggered, this, [this, dialogKind] { OpenToolWindow(dialogKind); });
-        }
+    for (const auto& [id, action] : actions_) {
+        if (std::find(kFrameCommands.begin(), kFrameCommands.end(), id) != kFrameCommands.end()) continue;
+        toolCommands_.push_back(id);
+        connect(action, &QAction::triggered, this, [this, command = id] { OnToolCommand(command); });
     }
-    for (int command : kConverterCommands)
-        connect(Action(command), &QAction::triggered, this, [this, command] { OpenConverter(command); });
+}
+
+void CMainFrame::OnToolCommand(int command) {
+    if (command == cmd::kFind) {
+        OnFind();
+    } else if (auto it = converters_.find(command); it != converters_.end() && it->second.create) {
+        OpenConverter(command);
+    } else {
+        OpenToolWindow(DialogKind{command});
+    }
 }
 
 void CMainFrame::CreateMenus() {
@@ -194,15 +201,25 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::UpdateCommandStates() {
-    for (int kind = 0; kind < kDialogKindCount; ++kind) {
-        QAction* action = Action(kDialogKindCommands[static_cast<size_t>(kind)]);
-        action->setEnabled(static_cast<bool>(toolWindows_[static_cast<size_t>(kind)].create));
+    for (int command : toolCommands_) {
+        const ToolWindowFactory* window = WindowFactory(command);
+        auto converter = converters_.find(command);
+        Action(command)->setEnabled((window != nullptr && window->create) ||
+                                    (converter != converters_.end() && converter->second.create));
     }
-    for (int command : kConverterCommands) Action(command)->setEnabled(static_cast<bool>(converters_[command].create));
+}
+
+const ToolWindowFactory* CMainFrame::WindowFactory(int command) const {
+    for (const auto& [id, factory] : toolWindows_)
+        if (id == command) return &factory;
+    return nullptr;
 }
 
 void CMainFrame::SetToolWindow(DialogKind kind, ToolWindowFactory factory) {
-    toolWindows_[static_cast<size_t>(kind)] = std::move(factory);
+    auto it = std::find_if(toolWindows_.begin(), toolWindows_.end(),
+                           [kind](const auto& entry) { return entry.first == CommandOf(kind); });
+    if (it != toolWindows_.end()) it->second = std::move(factory);
+    else toolWindows_.emplace_back(CommandOf(kind), std::move(factory));
     UpdateCommandStates();
 }
 
@@ -224,10 +241,10 @@ void CMainFrame::OpenToolWindow(DialogKind kind) {
         slot.dialog->setFocus();
         return;
     }
-    const ToolWindowFactory& factory = toolWindows_[static_cast<size_t>(kind)];
-    if (!factory.create) return;
+    const ToolWindowFactory* factory = WindowFactory(CommandOf(kind));
+    if (factory == nullptr || !factory->create) return;
     slot.open = true;
-    slot.dialog = factory.create(this);
+    slot.dialog = factory->create(this);
     if (!slot.dialog) {
         slot.open = false;
         return;
@@ -237,8 +254,17 @@ void CMainFrame::OpenToolWindow(DialogKind kind) {
 
 void CMainFrame::ReloadToolWindow(DialogKind kind) {
     DialogSlot& slot = Slot(kind);
-    const ToolWindowFactory& factory = toolWindows_[static_cast<size_t>(kind)];
-    if (slot.open && slot.dialog && factory.reload) factory.reload(slot.dialog);
+    const ToolWindowFactory* factory = WindowFactory(CommandOf(kind));
+    if (slot.open && slot.dialog && factory != nullptr && factory->reload) factory->reload(slot.dialog);
+}
+
+void CMainFrame::ReloadToolWindows() {
+    // A reload may open or close windows; go by a copy of the order. The find dialog
+    // never reloads.
+    std::vector<int> order;
+    for (const auto& entry : toolWindows_)
+        if (entry.first != CommandOf(DialogKind::Find)) order.push_back(entry.first);
+    for (int command : order) ReloadToolWindow(DialogKind{command});
 }
 
 void CMainFrame::OpenConverter(int command) {

@@ -8,8 +8,10 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "gui/app/DialogSlots.h"
+#include "gui/window/ToolWindow.h"
 
 class QAction;
 class QLabel;
@@ -40,11 +42,13 @@ public:
     CVantleView* View() const;
 
     // The slot of a kind of single-instance tool window.
-    DialogSlot& Slot(DialogKind kind) { return slots_[static_cast<size_t>(kind)]; }
+    DialogSlot& Slot(DialogKind kind) { return slots_[CommandOf(kind)]; }
     // Opens the tool window of `kind` or gives the open one the focus.
     void OpenToolWindow(DialogKind kind);
     // Runs the reload routine of the tool window of `kind` when its slot is open.
     void ReloadToolWindow(DialogKind kind);
+    // Reloads every open single-instance window, in the order of the program's list.
+    void ReloadToolWindows();
     // Opens a new converter window for command 32773, 32774 or 32780.
     void OpenConverter(int command);
     // The find command: the structure page to the front, then the find dialog.
@@ -53,7 +57,8 @@ public:
     FindThread& Finder() { return *finder_; }
 
     // How a kind of tool window (or a converter) is made; a command is enabled once its window
-    // exists. The program registers its windows in ToolWindows.cpp; tests may put in their own.
+    // exists. The frame starts with the program's list (ToolWindowList beside main.cpp); tests
+    // may put in their own.
     void SetToolWindow(DialogKind kind, ToolWindowFactory factory);
     void SetConverter(int command, ConverterFactory factory);
 
@@ -83,8 +88,14 @@ private:
     QLabel* scrollPane_ = nullptr;
     bool firstSize_ = true;
 
-    std::array<DialogSlot, kDialogKindCount> slots_;
-    std::array<ToolWindowFactory, kDialogKindCount> toolWindows_;
+    void OnToolCommand(int command);
+    const ToolWindowFactory* WindowFactory(int command) const;
+
+    std::map<int, DialogSlot> slots_;
+    // Single-instance windows by command, in reload order.
+    std::vector<std::pair<int, ToolWindowFactory>> toolWindows_;
+    // The menu's commands that open tool windows (all but the frame's own).
+    std::vector<int> toolCommands_;
     std::map<int, ConverterFactory> converters_;
     QPointer<QDialog> lastTimeStampConverter_;
     QPointer<QDialog> lastAddressConverter_;

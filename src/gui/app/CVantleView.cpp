@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/app/CMainFrame.h"
-#include "gui/app/DialogSlots.h"
+#include "gui/window/ToolWindow.h"
 #include "gui/app/FileInfoPage.h"
 #include "gui/app/PageTabCtrl.h"
 #include "gui/app/ShellGlobals.h"
@@ -110,10 +110,7 @@ void CVantleView::ShowStructurePage() {
 void CVantleView::RefreshOpenDialogs() {
     CMainFrame* frame = Shell().MainFrame;
     if (frame == nullptr) return;
-    for (int kind = 0; kind < kDialogKindCount; ++kind) {
-        if (static_cast<DialogKind>(kind) == DialogKind::Find) continue;
-        frame->ReloadToolWindow(static_cast<DialogKind>(kind));
-    }
+    frame->ReloadToolWindows();
 }
 
 void CVantleView::dragEnterEvent(QDragEnterEvent* event) {

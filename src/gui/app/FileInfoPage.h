@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "core/report/FileInfoPage.h"
-#include "gui/app/PageDialog.h"
+#include "gui/window/PageDialog.h"
 
 namespace vantle {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/app/PageDialog.h"
+#include "gui/window/PageDialog.h"
 
 namespace vantle {
 

@@ -21,7 +21,7 @@
 #include <QString>
 
 #include "core/tools/HitSearch.h"
-#include "gui/app/PageDialog.h"
+#include "gui/window/PageDialog.h"
 
 namespace vantle {
 

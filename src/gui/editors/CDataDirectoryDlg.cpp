@@ -75,7 +75,7 @@ CDataDirectoryDlg::CDataDirectoryDlg(CMainFrame* owner)
         const DialogKind kind = *b.opens;
         connect(button, &QPushButton::clicked, this, [this, kind] { Owner()->OpenToolWindow(kind); });
         // Enabled exactly while the viewer has a window in the program: its command says so.
-        QAction* command = Owner() ? Owner()->Action(kDialogKindCommands[static_cast<size_t>(kind)]) : nullptr;
+        QAction* command = Owner() ? Owner()->Action(CommandOf(kind)) : nullptr;
         button->setEnabled(command != nullptr && command->isEnabled());
         if (command != nullptr)
             connect(command, &QAction::changed, button, [button, command] { button->setEnabled(command->isEnabled()); });

@@ -13,7 +13,7 @@
 
 #include "core/editors/EditorPage.h"
 #include "core/image/ImageFile.h"
-#include "gui/app/DialogSlots.h"
+#include "gui/window/ToolWindow.h"
 #include "gui/platform/DialogUnits.h"
 
 class QGroupBox;
@@ -98,5 +98,14 @@ private:
     std::map<int, QLabel*> leftLabels_;
     std::map<int, QLabel*> rightLabels_;
 };
+
+// How the frame makes an editor (over the main window) and reloads it (its LoadFields).
+template <class Editor>
+ToolWindowFactory EditorWindow() {
+    return {[](CMainFrame* owner) -> QDialog* { return new Editor(owner); },
+            [](QDialog* dialog) {
+                if (auto* editor = qobject_cast<CEditorDlg*>(dialog)) editor->LoadFields();
+            }};
+}
 
 }  // namespace vantle

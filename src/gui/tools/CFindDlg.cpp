@@ -16,7 +16,7 @@
 #include "gui/platform/Fonts.h"
 #include "gui/platform/MessageBoxes.h"
 #include "gui/platform/WindowPlacement.h"
-#include "gui/tools/FindThread.h"
+#include "gui/app/FindThread.h"
 
 namespace vantle {
 

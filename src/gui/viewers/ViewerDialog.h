@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "gui/app/DialogSlots.h"
+#include "gui/window/ToolWindow.h"
 #include "gui/platform/DialogUnits.h"
 
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "gui/app/PageDialog.h"
+#include "gui/window/PageDialog.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "gui/tools/FindThread.h"
+#include "gui/app/FindThread.h"
 
 #include <utility>
 
