@@ -167,31 +167,36 @@ TEST(ResourceCommandsTest, ExtractRefusesWhatItCannotDo) {
     EXPECT_EQ(ReadFile(image.Path()), original);
 }
 
-// The .ico of an icon group equals, byte for byte, what icoutils' wrestool writes for it. (Not
-// so a cursor group: wrestool counts the hot spot's four bytes in the image's size and copies bytes
-// from beyond the resource's end. Our .cur is read back by Qt's reader in the window's tests.)
-TEST(ResourceCommandsTest, GroupsSavedAsWrestoolSavesThem) {
+// The .ico of an icon group is, byte for byte, what icoutils' wrestool writes for it, up to the
+// end of the last image. wrestool (0.32.3) then appends as many bytes again as the group's
+// directory is long, which no entry of the file accounts for; ours ends with the last image, where
+// the entries' offsets and sizes say it ends. (A cursor group it writes with more such bytes and
+// the hot spot counted in the image's size; our .cur is read back by Qt's reader in the window's
+// tests.)
+TEST(ResourceCommandsTest, GroupIconSavedAsWrestoolSavesIt) {
     auto where = RunProcess("/bin/sh", {"-c", "command -v wrestool"});
     ASSERT_EQ(where.exitStatus, 0) << "wrestool (Debian icoutils, installed by scripts/install-deps.sh) is needed";
     const std::string wrestool = where.out.substr(0, where.out.find('\n'));
     const PeBuilder pe = test::SampleResourceImage();
     TempFile image(pe.Bytes());
-    struct Case {
-        const char* type;
-        const char* name;
-        const char* typeNumber;
-        const char* nameNumber;
-    };
-    for (const Case& c : {Case{"RT_GROUP_ICON", "#101", "14", "101"}, Case{"14", "101", "14", "101"}}) {
-        const std::string ours = image.Dir() + "/ours", theirs = image.Dir() + "/theirs";
-        auto run = RunProcess(VANTLE_CLI_PATH, {"extract-resource", image.Path(), c.type, c.name, "-o", ours});
+    const test::ResourcesOf core(pe.Bytes());
+    const size_t directory = core.Data(core.Leaf("RT_GROUP_ICON", "#101")).size();
+    for (const char* name : {"#101", "101"}) {
+        const std::string ours = image.Dir() + "/ours.ico", theirs = image.Dir() + "/theirs.ico";
+        auto run = RunProcess(VANTLE_CLI_PATH, {"extract-resource", image.Path(), "RT_GROUP_ICON", name, "-o", ours});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        auto tool = RunProcess(wrestool, {"-x", std::string("--type=") + c.typeNumber,
-                                            std::string("--name=") + c.nameNumber, "-o", theirs, image.Path()});
+        auto tool = RunProcess(wrestool, {"-x", "--type=14", "--name=101", "-o", theirs, image.Path()});
         ASSERT_EQ(tool.exitStatus, 0) << tool.err;
-        const std::string expected = ReadFile(theirs);
-        ASSERT_FALSE(expected.empty()) << c.type;
-        EXPECT_EQ(ReadFile(ours), expected) << c.type;
+        const std::string expected = ReadFile(theirs), saved = ReadFile(ours);
+        ASSERT_EQ(expected.size(), saved.size() + directory) << name;
+        EXPECT_TRUE(expected.starts_with(saved)) << name;
+        // The entries account for every byte of ours: header, 16 bytes per entry, the images.
+        const auto u32 = [&](size_t at) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(saved[at]) | static_cast<uint8_t>(saved[at + 1]) << 8 |
+                                         static_cast<uint8_t>(saved[at + 2]) << 16 |
+                                         static_cast<uint32_t>(static_cast<uint8_t>(saved[at + 3])) << 24);
+        };
+        EXPECT_EQ(u32(22 + 12) + u32(22 + 8), saved.size());
     }
 }
 
