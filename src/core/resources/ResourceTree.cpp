@@ -52,10 +52,16 @@ public:
             p.childCount = count;
             if (clipped) p.flags |= ResourceNode::kCountClipped;
         }
+        // The entries in one read; the data entries of the leaves are read after the walk, in
+        // the order they lie in the file (see ReadDataEntries).
+        const std::vector<uint8_t> bytes = file_.ReadZeroFilled(entries, size_t{count} * kEntrySize);
+        auto u32 = [&](size_t at) {
+            return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+                   uint32_t{bytes[at + 3]} << 24;
+        };
         for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t at = entries + uint64_t{i} * kEntrySize;
-            const uint32_t name = file_.Read32(at);
-            const uint32_t target = file_.Read32(at + 4);
+            const uint32_t name = u32(size_t{i} * kEntrySize);
+            const uint32_t target = u32(size_t{i} * kEntrySize + 4);
             ResourceNode node;
             node.parent = parent;
             node.level = level;
@@ -70,12 +76,7 @@ public:
             } else {
                 node.flags |= ResourceNode::kLeaf;
                 node.offset = Translate(target);
-                if (node.offset != kOutOfImage) {
-                    node.dataRva = file_.Read32(node.offset);
-                    node.dataSize = file_.Read32(uint64_t{node.offset} + 4);
-                    node.codePage = file_.Read32(uint64_t{node.offset} + 8);
-                    node.dataOffset = translator_.RvaToRawOffset(node.dataRva);
-                }
+                if (node.offset != kOutOfImage) leaves_.push_back(static_cast<uint32_t>(tree_.nodes.size()));
                 ++tree_.leafCount;
             }
             tree_.nodes.push_back(node);
@@ -96,6 +97,20 @@ public:
         }
     }
 
+    // The data entries of the leaves, read in file order: a walk in tree order would jump between
+    // the directories and the data entries at every leaf.
+    void ReadDataEntries() {
+        std::sort(leaves_.begin(), leaves_.end(),
+                  [&](uint32_t a, uint32_t b) { return tree_.nodes[a].offset < tree_.nodes[b].offset; });
+        for (uint32_t index : leaves_) {
+            ResourceNode& node = tree_.nodes[index];
+            node.dataRva = file_.Read32(node.offset);
+            node.dataSize = file_.Read32(uint64_t{node.offset} + 4);
+            node.codePage = file_.Read32(uint64_t{node.offset} + 8);
+            node.dataOffset = translator_.RvaToRawOffset(node.dataRva);
+        }
+    }
+
 private:
     // The file offset of an offset into the resource directory.
     uint32_t Translate(uint32_t offset) const {
@@ -113,6 +128,7 @@ private:
     ResourceTree& tree_;
     const size_t budget_;
     std::unordered_set<uint32_t> visited_;
+    std::vector<uint32_t> leaves_;
 };
 
 void AppendFlags(std::string& out, uint16_t flags) {
@@ -182,7 +198,9 @@ ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections
         return tree;
     }
     tree.state = ResourceTree::State::Read;
-    Walk(file, translator, tree).Directory(ResourceTree::kNoNode, tree.rootOffset, 0);
+    Walk walk(file, translator, tree);
+    walk.Directory(ResourceTree::kNoNode, tree.rootOffset, 0);
+    walk.ReadDataEntries();
     tree.nodes.shrink_to_fit();
     return tree;
 }
