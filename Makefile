@@ -107,7 +107,8 @@ fuzz: deps
 	      -DVANTLE_FUZZ=ON -DVANTLE_SANITIZE=address,undefined -DVANTLE_BUILD_GUI=OFF $(WERROR) \
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address fuzz/findings
+	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address \
+	         fuzz/corpus/loader fuzz/corpus/output fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
@@ -124,13 +125,19 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/AddressFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/address- fuzz/corpus/address fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/LoaderFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/loader- fuzz/corpus/loader fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/OutputFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/output- fuzz/corpus/output
 
 # Folds the working corpora into the small committed one that seeds every run and feeds the
 # corpus benchmark (run after `make fuzz`).
 fuzz-merge:
 	mkdir -p fuzz/min-corpus
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -merge=1 fuzz/min-corpus fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors \
-	  fuzz/corpus/viewers fuzz/corpus/seeds fuzz/regressions
+	  fuzz/corpus/viewers fuzz/corpus/loader fuzz/corpus/seeds fuzz/regressions
 
 screenshots: build
 	cmake --build $(BUILD) --target vantle_screenshots

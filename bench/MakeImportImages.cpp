@@ -6,13 +6,18 @@
 // DIR/imports-100k.exe      a PE32 whose one descriptor imports 100,000 functions by name
 // DIR/imports-1m.exe        the same with 1,000,000
 // DIR/imports-100k-65535.exe  100,000 in a PE32 of 65535 sections
+// DIR/exports-100k.dll      a PE32 DLL exporting 100,000 functions by name
+// DIR/exports-1m.dll        the same with 1,000,000
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "WriteImageFile.h"
+#include "support/ExportImage.h"
+#include "WriteBytes.h"
 #include "support/ImportImage.h"
+
+using vantle::bench::WriteBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -21,8 +26,10 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     using vantle::test::ManyImportsImage;
-    bool ok = vantle::bench::WriteImageFile(dir + "/imports-100k.exe", ManyImportsImage(100000));
-    ok = vantle::bench::WriteImageFile(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
-    ok = vantle::bench::WriteImageFile(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    bool ok = WriteBytes(dir + "/imports-100k.exe", ManyImportsImage(100000));
+    ok = WriteBytes(dir + "/imports-1m.exe", ManyImportsImage(1000000)) && ok;
+    ok = WriteBytes(dir + "/imports-100k-65535.exe", ManyImportsImage(100000, 65534)) && ok;
+    ok = WriteBytes(dir + "/exports-100k.dll", vantle::test::ManyExportsImage(100000)) && ok;
+    ok = WriteBytes(dir + "/exports-1m.dll", vantle::test::ManyExportsImage(1000000)) && ok;
     return ok ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "WriteImageFile.h"
+#include "WriteBytes.h"
 #include "support/ResourceImage.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     const std::string dir = argv[1];
-    bool ok = vantle::bench::WriteImageFile(dir + "/resources-10k.dll", vantle::test::ManyResourcesImage(10000).Bytes());
-    ok = vantle::bench::WriteImageFile(dir + "/resources-50k.dll", vantle::test::ManyResourcesImage(50000).Bytes()) && ok;
+    bool ok = vantle::bench::WriteBytes(dir + "/resources-10k.dll", vantle::test::ManyResourcesImage(10000).Bytes());
+    ok = vantle::bench::WriteBytes(dir + "/resources-50k.dll", vantle::test::ManyResourcesImage(50000).Bytes()) && ok;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The lists of the import viewer at the sizes that matter: one descriptor importing 100,000 and
-// 1,000,000 functions by name, and 100,000 in a PE32 of 65535 sections. Every iteration opens
+// 1,000,000 functions by name, and 100,000 in a PE32 of 65535 sections; the export list of a DLL
+// exporting 100,000 and 1,000,000 functions by name. Every iteration opens
 // the image by its path, as a load does; the "rows text" benchmarks also make every row's text,
 // which is what `vantle-cli imports FILE --descriptor 0` prints.
 
@@ -12,8 +13,10 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/report/StructureReport.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
@@ -132,6 +135,56 @@ void BM_RvaToRawOneAddress(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RvaToRawOneAddress)->Unit(benchmark::kMicrosecond);
+
+// The export list as a load makes it (names copied) or as `vantle-cli exports` makes and prints
+// it (names read from the open file, every row's text made).
+void ListExportRows(benchmark::State& state, size_t count, bool text) {
+    static std::map<size_t, std::unique_ptr<test::TempFile>> images;
+    auto& image = images[count];
+    if (!image) image = std::make_unique<test::TempFile>(test::ManyExportsImage(count), "exports.dll");
+    size_t rows = 0;
+    size_t held = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        ViewerFile file = ViewerFile::Open(image->Path());
+        SectionList sections;
+        CollectSectionList(file.Image(), sections);
+        ExportListing listing = ListExports(file, sections, nullptr, /*readNamesFromFile=*/text);
+        rows = listing.rows.RowCount();
+        held = listing.rows.HeldBytes();
+        if (text) {
+            std::string piece;
+            bytes = 0;
+            for (size_t r = 0; r < rows; ++r) {
+                listing.rows.AppendRowText(piece, r);
+                piece += "\r\n";
+                if (piece.size() >= 64 * 1024) {
+                    bytes += piece.size();
+                    benchmark::DoNotOptimize(piece.data());
+                    piece.clear();
+                }
+            }
+            bytes += piece.size();
+        }
+        benchmark::ClobberMemory();
+    }
+    if (rows != count) state.SkipWithError("wrong number of rows");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["held_bytes_per_row"] = static_cast<double>(held) / static_cast<double>(rows);
+    if (text) state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_Exports100k(benchmark::State& state) { ListExportRows(state, 100000, false); }
+BENCHMARK(BM_Exports100k)->Unit(benchmark::kMillisecond);
+
+void BM_Exports100kRowsText(benchmark::State& state) { ListExportRows(state, 100000, true); }
+BENCHMARK(BM_Exports100kRowsText)->Unit(benchmark::kMillisecond);
+
+void BM_Exports1M(benchmark::State& state) { ListExportRows(state, 1000000, false); }
+BENCHMARK(BM_Exports1M)->Unit(benchmark::kMillisecond);
+
+void BM_Exports1MRowsText(benchmark::State& state) { ListExportRows(state, 1000000, true); }
+BENCHMARK(BM_Exports1MRowsText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

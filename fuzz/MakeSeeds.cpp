@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/ResourceImage.h"
 #include "support/PeBuilder.h"
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
         vantle::test::AddBoundImports(pe, {{"KERNEL32.dll", 0x48025287, {{"NTDLL.DLL", 0x4802A12C}}}, {"USER32.dll", 1, {}}},
                                       0x300);
         Write(dir, is64 ? "pe64-imports" : "pe32-imports", pe.Bytes());
+    }
+    for (bool is64 : {false, true}) {
+        // Exports of every kind (two names for one entry, none, forwarded, beyond the table) and
+        // delay-load imports in both forms.
+        Write(dir, is64 ? "pe64-exports" : "pe32-exports", vantle::test::SampleExportImage(is64).Bytes());
+        Write(dir, is64 ? "pe64-delay-imports" : "pe32-delay-imports", vantle::test::SampleDelayImage(is64).Bytes());
     }
     // Every kind of resource, named and numbered, in two languages.
     Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());

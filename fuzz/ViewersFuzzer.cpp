@@ -1,6 +1,7 @@
-// The three list viewers over arbitrary bytes, as they load after the file was opened: the
+// The list viewers over arbitrary bytes, as they load after the file was opened: the
 // section list the report leaves, the section rows, the import descriptors and the thunks of
-// the first descriptors in both arrays, the bound import descriptors and their forwarders; every
+// the first descriptors in both arrays, the bound import descriptors and their forwarders, the
+// exports, the delay import descriptors and their import name tables; every
 // row's text and every table text is made. Beyond the sanitizers, the target checks that the
 // texts keep their form whatever the input (status lines, one line per row, row texts that are
 // their cells joined) and that the address translator answers exactly as the section list's
@@ -18,6 +19,8 @@
 #include "core/image/TextFormat.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
+#include "core/viewers/DelayImportRows.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
 
@@ -94,6 +97,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ForwarderListing forwarders = ListForwarders(source, sections, bound.rows, d);
         if (forwarders.rows.RowCount() > bound.rows.Row(d).last) __builtin_trap();
         CheckTable(forwarders.rows);
+    }
+
+    // Exports: the copied rows and the rows reading from the file alike, never more rows than
+    // address entries and names the file can hold.
+    ExportListing exports = ListExports(source, sections);
+    if (exports.rows.RowCount() > size / 4 + size / 2 || exports.status.rfind("[导出表]数目：", 0) != 0)
+        __builtin_trap();
+    CheckTable(exports.rows);
+    ExportListing exportsRead = ListExports(source, sections, nullptr, true);
+    if (exportsRead.status != exports.status || exportsRead.rows.TableText() != exports.rows.TableText())
+        __builtin_trap();
+    if (ExportDirectoryText(exports).empty()) __builtin_trap();
+
+    DelayDescriptorListing delay = ListDelayDescriptors(source, sections);
+    if (delay.status != Format("[延迟导入表]数目：%zu", delay.rows.RowCount())) __builtin_trap();
+    CheckTable(delay.rows);
+    for (size_t d = 0; d < delay.rows.RowCount() && d < kDescriptorsOpened; ++d) {
+        ThunkListing thunks = ListDelayThunks(source, sections, delay.rows.Row(d), delay.imageBase);
+        CheckTable(thunks.rows);
+        ThunkListing read = ListDelayThunks(source, sections, delay.rows.Row(d), delay.imageBase, nullptr, true);
+        if (read.statusSuffix != thunks.statusSuffix || read.rows.TableText() != thunks.rows.TableText())
+            __builtin_trap();
     }
 
     // The translator against the section list's translations.

@@ -24,6 +24,12 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # the export benchmark's peers on the same file: objdump -p, llvm-readobj --coff-exports
+  binutils
+  # images linked in the tests, and the reference their relocations, TLS and load
+  # configuration are compared with (llvm-readobj)
+  lld
+  llvm
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream

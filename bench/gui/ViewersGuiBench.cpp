@@ -1,6 +1,7 @@
 // The import viewer with huge thunk arrays: from picking the descriptor (as a click does) to the
 // first rows painted, for 100,000 and 1,000,000 entries imported by name, the heap the rows
-// take (the list's own and the view's), and a jump to the middle of the list.
+// take (the list's own and the view's), and a jump to the middle of the list. The export viewer
+// of a DLL exporting 100,000 and 1,000,000 functions: from the load to the first rows painted.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,9 @@
 #include "gui/app/CVantleApp.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/ReportList.h"
+#include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
@@ -91,6 +94,43 @@ void JumpToTheMiddle(benchmark::State& state) {
     }
 }
 BENCHMARK(JumpToTheMiddle)->Unit(benchmark::kMillisecond);
+
+// The export viewer over a DLL exporting `count` functions by name: a load (Refresh) to the
+// first rows painted, and the heap the list then holds.
+void ExportsLoadToFirstPaint(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    static std::map<size_t, std::unique_ptr<test::TempFile>> images;
+    auto& image = images[count];
+    if (!image) image = std::make_unique<test::TempFile>(test::ManyExportsImage(count), "exports.dll");
+    Shell().CurrentFilePath = image->Path();
+    {
+        auto file = ImageFile::Open(image->Path());
+        CollectSectionList(&*file, Shell().Sections);
+    }
+    CMainFrame* frame = Shell().MainFrame;
+    frame->OpenToolWindow(DialogKind::ExportDirectory);
+    auto* dialog = qobject_cast<CExportDirectoryDlg*>(frame->Slot(DialogKind::ExportDirectory).dialog.data());
+    size_t heap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shell().CurrentFilePath.clear();
+        dialog->LoadExports();  // an empty list
+        Shell().CurrentFilePath = image->Path();
+        QApplication::processEvents();
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        dialog->LoadExports();
+        dialog->Exports()->grab();  // the first rows painted
+        state.PauseTiming();
+        heap = HeapInUse() - before;
+        state.ResumeTiming();
+    }
+    const auto rows = static_cast<size_t>(dialog->Exports()->model()->rowCount());
+    if (rows != count) state.SkipWithError("wrong number of rows");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["heap_bytes_per_row"] = static_cast<double>(heap) / static_cast<double>(rows);
+}
+BENCHMARK(ExportsLoadToFirstPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

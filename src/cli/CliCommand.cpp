@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/image/ImageReader.h"
@@ -69,6 +70,40 @@ std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus) {
     }
     exitStatus = 0;
     return file;
+}
+
+bool TakesOneFile(const char* command, const ParsedArgs& args) {
+    if (args.positional.size() == 1) return true;
+    UsageError(std::string("'") + command + "' takes exactly one FILE");
+    return false;
+}
+
+std::optional<size_t> RowNumber(const char* command, const char* option, const std::string& text) {
+    size_t row = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        UsageError(std::string("'") + command + "': " + option + " takes a row number from 0, not '" + text + "'");
+        return std::nullopt;
+    }
+    return row;
+}
+
+int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head) {
+    constexpr size_t kPiece = 64 * 1024;
+    out.Line(status);
+    if (!head.empty()) out.Write(head);
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
+        rows.AppendRowText(piece, r);
+        piece += "\r\n";
+        if (piece.size() >= kPiece) {
+            out.Write(piece);
+            piece.clear();
+        }
+    }
+    out.Write(piece);
+    return out.Finish() ? 0 : kExitWriteError;
 }
 
 }  // namespace vantle::cli

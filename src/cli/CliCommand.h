@@ -16,6 +16,7 @@
 
 #include "cli/CliOutput.h"
 #include "core/image/ImageFile.h"
+#include "core/viewers/RowTable.h"
 
 namespace vantle::cli {
 
@@ -54,6 +55,17 @@ std::optional<ParsedArgs> ParseArgs(std::string_view command, const std::vector<
 // Opens `path` as a PE image for a command that needs one. When it cannot be opened or is not a
 // PE image, prints one line on stderr, sets `exitStatus` (2 or 1) and returns nullopt.
 std::optional<ImageFile> OpenPeImage(const std::string& path, int& exitStatus);
+
+// True when the command's words hold exactly one FILE; otherwise prints the usage error.
+bool TakesOneFile(const char* command, const ParsedArgs& args);
+
+// The row number an option gives: a decimal number from 0. nullopt after a usage error.
+std::optional<size_t> RowNumber(const char* command, const char* option, const std::string& text);
+
+// Prints the status line, then `head` (lines that stand between it and the rows, each with its
+// line end), then one line per row (its cells joined by two blanks, as "复制整个表" copies them),
+// handed over in pieces of about 64 KiB: a list may have a million rows. Returns the exit status.
+int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head = {});
 
 // A command: its name, its synopsis and one line of help, and what runs it.
 struct Command {

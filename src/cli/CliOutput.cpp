@@ -106,11 +106,15 @@ void TextOutput::Write(std::string_view text) {
         heldSize_ = 0;
     }
     if (!options_.gbk && options_.crlf && !options_.terminal) {
-        // Nothing to convert: fill the block, then whole blocks go out without a copy.
-        const size_t fill = used_ > 0 ? std::min(text.size(), limit_ - used_) : 0;
-        Put(text.data(), fill);
-        text.remove_prefix(fill);
-        if (used_ == 0 && text.size() >= limit_) {
+        // Nothing to convert: top up a started block (it goes out once it is full and more
+        // follows), then whole blocks go out without a copy.
+        if (used_ > 0) {
+            const size_t fill = std::min(text.size(), limit_ - used_);
+            Put(text.data(), fill);
+            text.remove_prefix(fill);
+            if (!text.empty()) FlushBlock();
+        }
+        if (text.size() >= limit_) {
             const size_t whole = text.size() - text.size() % limit_;
             WriteAll(text.data(), whole);
             text.remove_prefix(whole);
@@ -240,8 +244,9 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
     // three bytes long or has no two-byte code), which the step-by-step conversion then takes.
     const char* p = text;
     const char* const end = text + size;
+    const size_t space = Room();
     char* out = block_.get() + used_;
-    char* const outEnd = block_.get() + limit_;
+    char* const outEnd = out + space;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     // The bytes in `v` that stop the copy, as a mask of 16 bits.
@@ -302,20 +307,24 @@ size_t TextOutput::ConvertFast(const char* text, size_t size) {
     return static_cast<size_t>(p - text);
 }
 
+size_t TextOutput::Room() {
+    if (used_ == limit_) FlushBlock();
+    return limit_ - used_;
+}
+
 void TextOutput::Put(const char* bytes, size_t size) {
     while (size > 0) {
-        const size_t n = std::min(size, limit_ - used_);
+        const size_t n = std::min(size, Room());
         std::memcpy(block_.get() + used_, bytes, n);
         used_ += n;
         bytes += n;
         size -= n;
-        if (used_ == limit_) FlushBlock();
     }
 }
 
 void TextOutput::PutByte(char byte) {
+    Room();
     block_[used_++] = byte;
-    if (used_ == limit_) FlushBlock();
 }
 
 void TextOutput::PutEscape(unsigned value) {

@@ -80,6 +80,11 @@ private:
     template <bool kLf, bool kGbk>
     size_t ConvertFast(const char* text, size_t size);
 
+    // The free part of the block, at least one byte: a full block goes out first. Every write
+    // into the block takes its room from here and stays within it, so the block holds at most
+    // `limit_` bytes whatever path the bytes took; a full block waits for the next byte (or
+    // Finish), which keeps every block but the last at its full size.
+    size_t Room();
     void Put(const char* bytes, size_t size);
     void PutByte(char byte);
     void PutEscape(unsigned value);

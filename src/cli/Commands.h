@@ -24,6 +24,14 @@ int RunTimeStamp(const std::vector<std::string>& words, TextOutput& out);
 int RunSections(const std::vector<std::string>& words, TextOutput& out);
 int RunImports(const std::vector<std::string>& words, TextOutput& out);
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out);
+int RunExports(const std::vector<std::string>& words, TextOutput& out);
+int RunDelayImports(const std::vector<std::string>& words, TextOutput& out);
+
+// LoaderCommands.cpp
+int RunRelocations(const std::vector<std::string>& words, TextOutput& out);
+int RunTls(const std::vector<std::string>& words, TextOutput& out);
+int RunLoadConfig(const std::vector<std::string>& words, TextOutput& out);
+int RunMitigations(const std::vector<std::string>& words, TextOutput& out);
 
 // ResourceCommands.cpp
 int RunResources(const std::vector<std::string>& words, TextOutput& out);

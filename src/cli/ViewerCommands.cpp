@@ -1,9 +1,9 @@
-// vantle-cli sections | imports | bound-imports FILE: the lists of the three table viewers.
+// vantle-cli sections | imports | bound-imports | exports | delay-imports FILE: the lists of the
+// table viewers.
 //
 // Line 1 is the status line as the viewer shows it; then one line per row of the list, its
 // cells joined by two blanks, exactly as "复制整个表" copies them.
 
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -13,6 +13,8 @@
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
+#include "core/viewers/DelayImportRows.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
 
@@ -20,45 +22,9 @@ namespace vantle::cli {
 
 namespace {
 
-// The FILE of a command that takes exactly one.
-bool OneFile(const char* command, const ParsedArgs& args) {
-    if (args.positional.size() == 1) return true;
-    UsageError(std::string("'") + command + "' takes exactly one FILE");
-    return false;
-}
-
-// The row number of --descriptor: a decimal number from 0. nullopt after a usage error.
-std::optional<size_t> DescriptorRow(const char* command, const std::string& text) {
-    size_t row = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        UsageError(std::string("'") + command + "': --descriptor takes a row number from 0, not '" + text + "'");
-        return std::nullopt;
-    }
-    return row;
-}
-
 int RowBeyondTheList(const char* command, size_t row, size_t rows) {
     return UsageError(std::string("'") + command + "': there is no descriptor row " + std::to_string(row) +
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
-}
-
-// Status line, then the rows, handed over in pieces of about 64 KiB: a list may have a million.
-int Print(TextOutput& out, const std::string& status, const RowTable& rows) {
-    constexpr size_t kPiece = 64 * 1024;
-    out.Line(status);
-    std::string piece;
-    piece.reserve(kPiece + 4096);
-    for (size_t r = 0, n = rows.RowCount(); r < n; ++r) {
-        rows.AppendRowText(piece, r);
-        piece += "\r\n";
-        if (piece.size() >= kPiece) {
-            out.Write(piece);
-            piece.clear();
-        }
-    }
-    out.Write(piece);
-    return out.Finish() ? 0 : kExitWriteError;
 }
 
 }  // namespace
@@ -66,7 +32,7 @@ int Print(TextOutput& out, const std::string& status, const RowTable& rows) {
 int RunSections(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("sections", words, {});
     if (!args) return kExitUsage;
-    if (!OneFile("sections", *args)) return kExitUsage;
+    if (!TakesOneFile("sections", *args)) return kExitUsage;
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -74,14 +40,14 @@ int RunSections(const std::vector<std::string>& words, TextOutput& out) {
     SectionList sections;
     CollectSectionList(&*file, sections);
     SectionListing listing = ListSections(ViewerFile::Over(*file), sections);
-    return Print(out, listing.status, listing.rows);
+    return PrintRows(out, listing.status, listing.rows);
 }
 
 int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("imports", words,
                           {{"--descriptor", true}, {"--original-first-thunk", false}, {"--first-thunk", false}});
     if (!args) return kExitUsage;
-    if (!OneFile("imports", *args)) return kExitUsage;
+    if (!TakesOneFile("imports", *args)) return kExitUsage;
     const bool original = args->Has("--original-first-thunk");
     const bool first = args->Has("--first-thunk");
     if (original && first) return UsageError("'imports': choose --original-first-thunk or --first-thunk, not both");
@@ -89,7 +55,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     if ((original || first) && descriptor == nullptr)
         return UsageError("'imports': --original-first-thunk and --first-thunk need --descriptor");
     std::optional<size_t> row;
-    if (descriptor != nullptr && !(row = DescriptorRow("imports", *descriptor))) return kExitUsage;
+    if (descriptor != nullptr && !(row = RowNumber("imports", "--descriptor", *descriptor))) return kExitUsage;
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
@@ -100,7 +66,7 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     // One translator for the whole run: an image may have 65535 sections.
     const AddressTranslator translator(sections, *file);
     ImportDescriptorListing descriptors = ListImportDescriptors(source, sections, &translator);
-    if (!row) return Print(out, descriptors.status, descriptors.rows);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("imports", *row, descriptors.rows.RowCount());
     // The radio button as the load left it, unless one is chosen.
     ThunkArray array = descriptors.firstThunkChecked ? ThunkArray::FirstThunk : ThunkArray::OriginalFirstThunk;
@@ -108,16 +74,16 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
     if (first) array = ThunkArray::FirstThunk;
     // The rows are printed before the file closes: their names are read from it, not copied.
     ThunkListing thunks = ListThunks(source, sections, descriptors.rows.Row(*row), array, &translator, true);
-    return Print(out, descriptors.status + thunks.statusSuffix, thunks.rows);
+    return PrintRows(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 
 int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("bound-imports", words, {{"--descriptor", true}});
     if (!args) return kExitUsage;
-    if (!OneFile("bound-imports", *args)) return kExitUsage;
+    if (!TakesOneFile("bound-imports", *args)) return kExitUsage;
     std::optional<size_t> row;
     if (const std::string* descriptor = args->Value("--descriptor"))
-        if (!(row = DescriptorRow("bound-imports", *descriptor))) return kExitUsage;
+        if (!(row = RowNumber("bound-imports", "--descriptor", *descriptor))) return kExitUsage;
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
@@ -126,10 +92,48 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     CollectSectionList(&*file, sections);
     const ViewerFile source = ViewerFile::Over(*file);
     BoundImportListing descriptors = ListBoundImports(source, sections);
-    if (!row) return Print(out, descriptors.status, descriptors.rows);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
     if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("bound-imports", *row, descriptors.rows.RowCount());
     ForwarderListing forwarders = ListForwarders(source, sections, descriptors.rows, *row);
-    return Print(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
+    return PrintRows(out, descriptors.status + forwarders.statusSuffix, forwarders.rows);
+}
+
+// The status line, the export directory's fields, one empty line, then the exports.
+int RunExports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("exports", words, {});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("exports", *args)) return kExitUsage;
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    // The rows are printed before the file closes: their names are read from it, not copied.
+    ExportListing listing = ListExports(ViewerFile::Over(*file), sections, nullptr, true);
+    return PrintRows(out, listing.status, listing.rows, ExportDirectoryText(listing) + "\r\n");
+}
+
+int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("delay-imports", words, {{"--descriptor", true}});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("delay-imports", *args)) return kExitUsage;
+    std::optional<size_t> row;
+    if (const std::string* descriptor = args->Value("--descriptor"))
+        if (!(row = RowNumber("delay-imports", "--descriptor", *descriptor))) return kExitUsage;
+
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    const ViewerFile source = ViewerFile::Over(*file);
+    const AddressTranslator translator(sections, *file);
+    DelayDescriptorListing descriptors = ListDelayDescriptors(source, sections, &translator);
+    if (!row) return PrintRows(out, descriptors.status, descriptors.rows);
+    if (*row >= descriptors.rows.RowCount()) return RowBeyondTheList("delay-imports", *row, descriptors.rows.RowCount());
+    ThunkListing thunks =
+        ListDelayThunks(source, sections, descriptors.rows.Row(*row), descriptors.imageBase, &translator, true);
+    return PrintRows(out, descriptors.status + thunks.statusSuffix, thunks.rows);
 }
 
 }  // namespace vantle::cli

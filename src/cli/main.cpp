@@ -54,6 +54,27 @@ constexpr Command kCommands[] = {
     {"bound-imports", "bound-imports FILE [--descriptor N]",
      "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
      vantle::cli::RunBoundImports},
+    {"relocations", "relocations FILE [--block N | --entries]",
+     "the base relocation blocks; with --block, the entries of block row N (from 0); with\n"
+     "--entries, every block's entries, each line led by its block's page RVA",
+     vantle::cli::RunRelocations},
+    {"tls", "tls FILE", "the TLS directory's fields, then its callbacks (VA, RVA, file offset, section)",
+     vantle::cli::RunTls},
+    {"load-config", "load-config FILE",
+     "the load configuration's fields as far as its Size covers them, GuardFlags by name,\n"
+     "then the SafeSEH and Control Flow Guard tables",
+     vantle::cli::RunLoadConfig},
+    {"mitigations", "mitigations FILE",
+     "the security features: ASLR, DEP, CFG, CET, SafeSEH, /GS and more, each with its evidence",
+     vantle::cli::RunMitigations},
+    {"exports", "exports FILE",
+     "the export viewer: its status line, the export directory's fields, an empty line,\n"
+     "then one line per export in ordinal order",
+     vantle::cli::RunExports},
+    {"delay-imports", "delay-imports FILE [--descriptor N]",
+     "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
+     "(from 0)",
+     vantle::cli::RunDelayImports},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"

@@ -19,6 +19,8 @@
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CDelayImportDlg.h"
+#include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 
@@ -39,6 +41,8 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kExportDirectory, ExportDirectoryWindow()),
+    Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kFind, {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}}),
     Converter(cmd::kTimeStampToDate, {CTimeStampDlg::CreateTool}),
     Converter(cmd::kDateToTimeStamp, {CTimeStampDlg::CreateTool}),

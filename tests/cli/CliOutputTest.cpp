@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -186,6 +190,119 @@ TEST(CliOutputTest, StreamedReportMatchesTheTextInMemory) {
         EXPECT_TRUE(cutCharacter) << Describe(mode);
         if (mode.crlf) {
             EXPECT_TRUE(cutPair) << Describe(mode);
+        }
+    }
+}
+
+// Where the output goes when the test wants to see each write(2) on its own: a socket that keeps
+// every write as one message. Its buffer holds a few hundred kilobytes, read once the output is
+// done; a longer output would fail to write rather than wait.
+class MessageSocket {
+public:
+    MessageSocket() {
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_) != 0) throw std::runtime_error("socketpair");
+        const int most = 1 << 20;  // the system caps it at what it allows
+        setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &most, sizeof most);
+        fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    }
+    ~MessageSocket() {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    int Fd() const { return fds_[0]; }
+    // The writes, in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> messages;
+        static char buffer[1 << 18];  // more than a block
+        for (;;) {
+            const ssize_t n = recv(fds_[1], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0) break;
+            messages.emplace_back(buffer, static_cast<size_t>(n));
+        }
+        return messages;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// Lines that end a run of the output's quick copy exactly where a block can end, followed by
+// what the careful conversion takes: a line end after 32 or 64 plain bytes, an empty line after
+// 31, a line end, a lone CR and a byte that is no UTF-8 after runs of three-byte characters.
+// Then a line of characters of every length and a tab.
+std::string Stanza() {
+    auto times = [](std::string_view piece, size_t n) {
+        std::string text;
+        while (n-- > 0) text += piece;
+        return text;
+    };
+    return std::string(64, 'a') + "\r\n" + std::string(32, 'c') + "\r\n" + std::string(31, 'b') + "\r\n\r\n" +
+           times("段", 16) + "\r\n" + times("名", 17) + "\rx\r\n" + times("称", 16) + "\xFF\r\n" + "é😀名称：x\t\r\n";
+}
+
+// The sizes of the writes of an output of `total` bytes: the first block, each after it twice as
+// long up to the full size, the last one shorter.
+std::vector<size_t> BlockSizes(size_t total, size_t first, size_t full) {
+    std::vector<size_t> sizes;
+    for (size_t block = first; total > 0; block = std::min(block * 2, full)) {
+        sizes.push_back(std::min(block, total));
+        total -= sizes.back();
+    }
+    return sizes;
+}
+
+// The command-line tool's own blocks (16 KiB, growing to 64 KiB) in all eight modes, on texts
+// that grow the block and fill it several times: every write is one block of its size, and the
+// bytes are the whole text's. The text, repeated stanzas, is shifted one byte at a time over a
+// stanza's length, so every line of it ends at every block boundary once. It is handed over
+// whole; now and then also in pieces of random size, and line by line.
+TEST(CliOutputTest, RealBlocksGrowAndHoldEveryText) {
+    std::mt19937 random(17);
+    const std::string stanza = Stanza();
+    std::string body;
+    while (body.size() < 130 * 1024) body += stanza;
+    for (const OutputOptions& mode : AllModes(true)) {
+        // The shift is plain ASCII, the same bytes in every mode; the terminal's escapes are
+        // checked elsewhere, here the body written in a single block is its own reference.
+        const std::string expectedBody =
+            mode.terminal ? Output(mode, 4 * body.size(), [&](TextOutput& out) { out.Write(body); }) : Expected(body, mode);
+        for (size_t shift = 0; shift < stanza.size(); ++shift) {
+            const std::string text = std::string(shift, 'a') + body;
+            const std::string expected = std::string(shift, 'a') + expectedBody;
+            for (int way = 0; way < (shift % 16 == 0 ? 3 : 1); ++way) {
+                MessageSocket socket;
+                {
+                    TextOutput out(mode, socket.Fd(), TextOutput::kBlockSize, TextOutput::kFirstBlockSize);
+                    if (way == 0) {
+                        out.Write(text);
+                    } else if (way == 1) {
+                        for (size_t at = 0; at < text.size();) {
+                            const size_t n = 1 + random() % 9000;
+                            out.Write(std::string_view(text).substr(at, n));
+                            at += n;
+                        }
+                    } else {
+                        for (size_t at = 0, end; at < text.size(); at = end + 2) {
+                            end = std::min(text.find("\r\n", at), text.size());
+                            out.Line(std::string_view(text).substr(at, end - at));
+                        }
+                    }
+                    out.Finish();
+                }
+                std::string got;
+                std::vector<size_t> sizes;
+                for (const std::string& message : socket.Messages()) {
+                    got += message;
+                    sizes.push_back(message.size());
+                }
+                const std::string where = Describe(mode) + " shift " + std::to_string(shift) + " way " + std::to_string(way);
+                ASSERT_EQ(got.size(), expected.size()) << where;
+                ASSERT_TRUE(got == expected) << where;
+                // Without conversion, big pieces go out as whole blocks straight from the text.
+                if (mode.gbk || !mode.crlf || mode.terminal) {
+                    ASSERT_EQ(sizes, BlockSizes(expected.size(), TextOutput::kFirstBlockSize, TextOutput::kBlockSize)) << where;
+                }
+            }
         }
     }
 }

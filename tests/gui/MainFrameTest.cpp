@@ -71,6 +71,9 @@ TEST_F(MainFrameTest, MenuHasEveryItemWithItsTextAndId) {
         "编辑(&E) | Import Descriptor (导入表)                            (&I)#id32781",
         "编辑(&E) | DeBug Descriptor (调试信息表)                    (&D)#id32785",
         "编辑(&E) | Bound Import Descriptor (绑定导入表)         (&B)#id32790",
+        "编辑(&E) | -",
+        "编辑(&E) | Export Directory (导出表)#id32791",
+        "编辑(&E) | Delay Import Descriptor (延迟导入表)#id32792",
         "查看(&V) | 工具栏(&T)#id59392",
         "查看(&V) | 状态栏(&S)#id59393",
         "帮助(&H) | 关于 Vantle(&A)...#id57664",
@@ -108,6 +111,8 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
                          Tip{"id32771", "编辑 IMAGE_DOS_HEADER (DOS文件头).", "IMAGE_DOS_HEADER (DOS文件头)"},
                          Tip{"id32777", "编辑 区段表.", "Section Table (区段表)"},
                          Tip{"id32785", "编辑 调试信息表.", "DeBug Descriptor (调试信息表)"},
+                         Tip{"id32791", "编辑 导出表.", "Export Directory (导出表)"},
+                         Tip{"id32792", "编辑 延迟导入表.", "Delay Import Descriptor (延迟导入表)"},
                          Tip{"id32786", "在 [PE文件结构] 窗口中查找字符.", "在 [PE文件结构] 窗口中查找字符"},
                          Tip{"id57664", "显示程序信息，版本号和版权", "关于"},
                          Tip{"id57665", "退出应用程序；提示保存文档", "退出"}}) {
@@ -126,7 +131,7 @@ TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
     }
     // The header editors, the table viewers, both converters and the find dialog are built.
     for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32777",
-                           "id32781", "id32790", "id32780", "id32786"})
+                           "id32781", "id32790", "id32791", "id32792", "id32780", "id32786"})
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;

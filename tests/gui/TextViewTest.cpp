@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "gui/platform/DialogUnits.h"
 #include "gui/platform/Fonts.h"
@@ -64,6 +67,38 @@ TEST_F(TextViewTest, CopyAndSelectAllByKeyboard) {
     QTest::keySequence(&view, QKeySequence::SelectAll);
     EXPECT_EQ(view.SelectionStart(), 0);
     EXPECT_EQ(view.SelectionEnd(), view.Length());
+}
+
+// The copied text is converted into a buffer sized before the conversion; texts whose every byte
+// gives one UTF-16 unit fill it to the end. Each is copied whole and read back in both forms a
+// pasting program may ask for.
+TEST_F(TextViewTest, CopiesTextsThatFillTheirBuffer) {
+    auto times = [](std::string_view piece, size_t n) {
+        std::string text;
+        while (n-- > 0) text += piece;
+        return text;
+    };
+    const std::string cases[] = {
+        "a",
+        times("0123456789abcdef", 4096),          // one unit per byte: the buffer is exactly full
+        times("x\r", 1000),                       // lone CRs stay
+        times("区段", 1000) + "z",                // three bytes, one unit
+        times("😀", 1000),                        // four bytes, two units
+        "é😀\r\n名称：" + times("\t", 31) + "!",  // all kinds, and a line end that shrinks
+    };
+    for (const std::string& text : cases) {
+        Show(text);
+        view.setFocus();
+        QTest::keySequence(&view, QKeySequence::SelectAll);
+        QTest::keySequence(&view, QKeySequence::Copy);
+        std::string lf = text;
+        for (size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
+        EXPECT_EQ(view.SelectedText(), QString::fromStdString(lf)) << text.substr(0, 20);
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(lf)) << text.substr(0, 20);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")).toStdString(), lf) << text.substr(0, 20);
+    }
 }
 
 TEST_F(TextViewTest, CaretMovesByKeyboardAndMouse) {

@@ -29,6 +29,7 @@
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 #include "GuiTestSupport.h"
+#include "ListTestSupport.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
@@ -75,40 +76,6 @@ struct Core {
 };
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-
-QString Clipboard() { return QGuiApplication::clipboard()->text(); }
-
-QPoint RowCentre(ReportList* list, int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
-
-// Below the last row, inside the list.
-QPoint BlankArea(ReportList* list) { return {20, list->viewport()->height() - 4}; }
-
-void Click(ReportList* list, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
-    Settle();
-}
-
-// Right-clicks `at`; when a menu shows, records its name and items and types `key` into it.
-struct MenuSeen {
-    bool shown = false;
-    QString name;
-    QStringList items;
-};
-
-MenuSeen RightClick(ReportList* list, QPoint at, Qt::Key key = Qt::Key_Escape) {
-    MenuSeen seen;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        seen.shown = true;
-        seen.name = menu->objectName();
-        for (QAction* a : menu->actions()) seen.items << a->text() + QStringLiteral("#") + a->objectName();
-        QTest::keyClick(menu, key);
-    });
-    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
-    Settle();
-    return seen;
-}
 
 class ViewersTest : public MainWindowTest {
 protected:

@@ -135,7 +135,7 @@ ProcessResult RunProcessIntoShortPipe(const std::string& program, const std::vec
     close(pipeFds[1]);
     if (rc == 0) {
         while (result.out.size() < keep) {
-            char buffer[4096];
+            char buffer[65536];
             ssize_t n = read(pipeFds[0], buffer, std::min(sizeof buffer, keep - result.out.size()));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;

@@ -25,9 +25,11 @@ inline constexpr unsigned kDataDirectoryCount = 16;
 using DataDirectoryArray = std::array<DataDirectoryEntry, kDataDirectoryCount>;
 
 // Indices of the data directory entries the program looks up.
+inline constexpr unsigned kExportDirectory = 0;
 inline constexpr unsigned kImportDirectory = 1;
 inline constexpr unsigned kDebugDirectory = 6;
 inline constexpr unsigned kBoundImportDirectory = 11;
+inline constexpr unsigned kDelayImportDirectory = 13;
 
 namespace detail {
 

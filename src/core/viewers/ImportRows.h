@@ -3,15 +3,14 @@
 // descriptor's Original First Thunk or First Thunk array.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/image/SectionList.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
+#include "core/viewers/ThunkRows.h"
 #include "core/viewers/ViewerFile.h"
 
 namespace vantle {
@@ -61,76 +60,6 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& file, const Sect
                                               const AddressTranslator* translator = nullptr);
 
 enum class ThunkArray { OriginalFirstThunk, FirstThunk };
-
-// Thunk RVA, Thunk Offset, Thunk Value, Hint, API Name.
-class ThunkRows : public RowTable {
-public:
-    enum class Kind : uint8_t {
-        Ordinal,         // the ordinal flag set
-        NotNameRva,      // too large to be the RVA of a hint/name entry
-        Name,            // a hint/name entry at `block`
-        NameUnreadable,  // a hint/name RVA that cannot be translated
-    };
-    struct Entry {
-        uint64_t value = 0;
-        uint32_t block = 0;  // file offset of the hint/name entry (Kind::Name)
-        Kind kind = Kind::Name;
-    };
-
-    ThunkRows() = default;
-    // Rows held as their entries, the names in `names`.
-    ThunkRows(uint32_t arrayRva, uint32_t base, unsigned width, std::vector<Entry> entries, FileSnapshot names)
-        : arrayRva_(arrayRva), base_(base), width_(width), count_(entries.size()), entries_(std::move(entries)),
-          names_(std::move(names)) {}
-    // `count` rows that hold nothing per row: a row's entry is read from the array at file offset
-    // `base` and translated when its text is made, and its name is read from the file then. The
-    // file and the translator (with its section list) must outlive the rows.
-    ThunkRows(uint32_t arrayRva, uint32_t base, unsigned width, size_t count, const ImageFile& file,
-              std::shared_ptr<const AddressTranslator> translator);
-
-    size_t RowCount() const override { return count_; }
-    std::span<const ColumnSpec> Columns() const override;
-    void AppendCell(std::string& out, size_t row, size_t column) const override;
-    // The same text as the cells joined, written in one pass (a list may have a million rows).
-    void AppendRowText(std::string& out, size_t row) const override;
-
-    Entry Row(size_t row) const;
-    unsigned EntryWidth() const { return width_; }
-    // Memory the rows hold: entries and the copied name pages (or the piece of the array read
-    // last, for rows that read from the file).
-    size_t HeldBytes() const {
-        return entries_.capacity() * sizeof(Entry) + names_.HeldBytes() + arrayPiece_.capacity();
-    }
-
-private:
-    void AppendHint(std::string& out, const Entry& e) const;
-    void AppendApiName(std::string& out, const Entry& e) const;
-    // The name bytes of a Kind::Name entry (at most 258); `copy` (room for 258 bytes) holds them
-    // when they cannot be had as one run.
-    std::string_view NameBytes(const Entry& e, char* copy) const;
-    Entry ReadEntry(size_t row) const;
-
-    uint32_t arrayRva_ = 0;
-    uint32_t base_ = 0;
-    unsigned width_ = 4;
-    size_t count_ = 0;
-    std::vector<Entry> entries_;
-    FileSnapshot names_;
-    // Rows that read from the file: the file, the translator, and the piece of the array read
-    // last (rows are mostly asked for in order).
-    const ImageFile* file_ = nullptr;
-    std::shared_ptr<const AddressTranslator> translator_;
-    mutable std::vector<uint8_t> arrayPiece_;
-    mutable uint64_t arrayPieceStart_ = 0;
-};
-
-struct ThunkListing {
-    ThunkRows rows;
-    // What the status line shows behind the descriptor count text: "  [Thunks]数目：N", or why
-    // there are no rows ("  (*读文件失败)", "  (*不存在[Original First Thunk]索引)", ...), or
-    // nothing (no file, not a PE image).
-    std::string statusSuffix;
-};
 
 // The entries of `descriptor`'s chosen array, up to its first zero entry or the end of the file.
 // An array whose RVA cannot be translated lists nothing. `translator` as above.

@@ -41,6 +41,9 @@ constexpr std::array kEditMenu = {
     MenuEntry{cmd::kImportTable, "Import Descriptor (导入表)                            (&I)"},
     MenuEntry{cmd::kDebugDirectory, "DeBug Descriptor (调试信息表)                    (&D)"},
     MenuEntry{cmd::kBoundImport, "Bound Import Descriptor (绑定导入表)         (&B)"},
+    kSeparator,
+    MenuEntry{cmd::kExportDirectory, "Export Directory (导出表)"},
+    MenuEntry{cmd::kDelayImport, "Delay Import Descriptor (延迟导入表)"},
 };
 
 constexpr std::array kViewMenu = {
@@ -85,6 +88,8 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kDebugDirectory, "编辑 调试信息表.\nDeBug Descriptor (调试信息表)"},
     PromptString{cmd::kFind, "在 [PE文件结构] 窗口中查找字符.\n在 [PE文件结构] 窗口中查找字符"},
     PromptString{cmd::kBoundImport, "编辑 绑定导入表.\nBound Import Descriptor (绑定导入表)"},
+    PromptString{cmd::kExportDirectory, "编辑 导出表.\nExport Directory (导出表)"},
+    PromptString{cmd::kDelayImport, "编辑 延迟导入表.\nDelay Import Descriptor (延迟导入表)"},
     PromptString{cmd::kFileOpen, "打开一个现有文档\n打开"},
     PromptString{cmd::kAppAbout, "显示程序信息，版本号和版权\n关于"},
     PromptString{cmd::kAppExit, "退出应用程序；提示保存文档\n退出"},

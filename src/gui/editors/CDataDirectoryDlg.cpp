@@ -29,7 +29,7 @@ struct RowButton {
     std::optional<DialogKind> opens;
 };
 const RowButton kRowButtons[] = {
-    {0, 1101, "…", std::nullopt},
+    {0, 1101, "…", DialogKind::ExportDirectory},
     {1, 1102, "…", DialogKind::ImportTable},
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
@@ -39,6 +39,7 @@ const RowButton kRowButtons[] = {
     {7, 1108, "…", std::nullopt},
     {9, 1110, "…", std::nullopt},
     {11, 1112, "…", DialogKind::BoundImport},
+    {13, 1114, "…", DialogKind::DelayImport},
     {14, 1115, "…", std::nullopt},
 };
 

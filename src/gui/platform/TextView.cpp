@@ -91,11 +91,13 @@ QByteArray WithLfLineEnds(const char* bytes, size_t size) {
     return out;
 }
 
-// UTF-8 `bytes` as text, decoded into one buffer taken at its full size.
+// UTF-8 `bytes` as text, decoded into one buffer taken at its full size: the size the decoder
+// says it may write, not a count of our own.
 QString Utf16Of(const QByteArray& bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    PreferHugePages(reinterpret_cast<char*>(text.data()), static_cast<size_t>(bytes.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringDecoder::Utf8);
+    const qsizetype room = decoder.requiredSpace(bytes.size());
+    QString text(room, Qt::Uninitialized);
+    PreferHugePages(reinterpret_cast<char*>(text.data()), static_cast<size_t>(room) * sizeof(QChar));
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     text.truncate(end - text.constData());
     return text;

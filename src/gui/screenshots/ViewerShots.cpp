@@ -1,9 +1,11 @@
 // Pictures of the section, import and bound import viewers over a PE32 program that imports
-// from several DLLs and was bound against them, and over a PE32+ DLL.
+// from several DLLs and was bound against them, and over a PE32+ DLL; of the export and delay
+// import viewers over a PE32+ DLL that exports and delay-loads.
 
 #include <QApplication>
 #include <QTableView>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,11 @@
 #include "gui/platform/ReportList.h"
 #include "gui/screenshots/Shots.h"
 #include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CDelayImportDlg.h"
+#include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/PeBuilder.h"
 
@@ -74,6 +79,37 @@ std::vector<uint8_t> Dll64() {
     return pe.Bytes();
 }
 
+// A PE32+ DLL exporting by name, by ordinal only and by forwarder, and delay-loading three DLLs,
+// one of them through an old-form descriptor.
+std::vector<uint8_t> ExportingDll() {
+    PeBuilder pe = PeBuilder::Pe64();
+    pe.FileCharacteristics(0x2022).EntryPoint(0x1000).TimeDateStamp(0x5F3A1C2B);
+    pe.AddSection({".text", 0x0E00, 0x1000, 0x0E00, 0x400, 0x60000020});
+    test::ExportSpec spec;
+    spec.dllName = "engine.dll";
+    spec.base = 1;
+    spec.timeDateStamp = 0x5F3A1C2B;
+    spec.majorVersion = 2;
+    const char* names[] = {"CreateEngine", "DestroyEngine", "EngineGetVersion", "EngineLoadScene",
+                           "EngineRender", "EngineResize", "EngineSetOption", "EngineStep"};
+    for (uint32_t i = 0; i < 8; ++i) spec.entries.push_back({0x1010 + 0x40 * i, {}});
+    spec.entries.push_back({0x1300, {}});  // by ordinal only
+    spec.entries.push_back({0, {}});       // unused
+    spec.entries.push_back({0, "KERNEL32.HeapAlloc"});
+    spec.entries.push_back({0, "NTDLL.RtlFreeHeap"});
+    for (uint16_t i = 0; i < 8; ++i) spec.names.emplace_back(names[i], i);
+    spec.names.emplace_back("EngineAlloc", uint16_t{10});
+    spec.names.emplace_back("EngineFree", uint16_t{11});
+    std::sort(spec.names.begin(), spec.names.end());
+    test::AddExportSection(pe, spec, 0x2000, 0x1200);
+    test::AddDelayImportSection(pe,
+                                {{"d3d11.dll", {{"D3D11CreateDevice", 0x0003}, {"D3D11CreateDeviceAndSwapChain", 0x0004}}},
+                                 {"XINPUT1_4.dll", {{"XInputGetState", 0x0002}, {"", 0, 0x0064}}},
+                                 {"LEGACY.dll", {{"LegacyInit", 0x0001}}, 0, true}},
+                                0x3000, 0x1400);
+    return pe.Bytes();
+}
+
 void Open(CMainFrame* frame, const std::string& path) {
     frame->View()->ProcessCommandLine({"vantle", path});
     QApplication::processEvents();
@@ -123,6 +159,17 @@ bool SaveViewerShots(CMainFrame* frame, const QString& folder) {
         Pick(imports->Descriptors(), 1);
         ok = Save(imports, folder, QStringLiteral("viewer-imports-pe64")) && ok;
         imports->close();
+    }
+    test::TempFile exporting(ExportingDll(), "engine.dll");
+    Open(frame, exporting.Path());
+    if (auto* exports = OpenViewer<CExportDirectoryDlg>(frame, DialogKind::ExportDirectory)) {
+        ok = Save(exports, folder, QStringLiteral("viewer-exports")) && ok;
+        exports->close();
+    }
+    if (auto* delay = OpenViewer<CDelayImportDlg>(frame, DialogKind::DelayImport)) {
+        Pick(delay->Descriptors(), 0);
+        ok = Save(delay, folder, QStringLiteral("viewer-delay-imports")) && ok;
+        delay->close();
     }
     if (!previous.empty()) Open(frame, previous);
     QApplication::processEvents();

@@ -33,6 +33,8 @@ enum class DialogKind : int {
     DebugDirectory = 32785,
     Find = 32786,
     BoundImport = 32790,
+    ExportDirectory = 32791,
+    DelayImport = 32792,
 };
 
 // The command that opens a kind of window.

@@ -1,5 +1,6 @@
 #pragma once
-// Writes a generated image to a file for the benchmarks' image writers, and names it on stdout.
+// Writes an image made for a benchmark to a file and prints its path, for the programs that
+// write the images the README's hyperfine commands time.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 namespace vantle::bench {
 
-inline bool WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         std::perror(path.c_str());

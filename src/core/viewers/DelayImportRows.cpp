@@ -1,0 +1,121 @@
+#include "core/viewers/DelayImportRows.h"
+
+#include <array>
+#include <optional>
+
+#include "core/image/AddressTranslator.h"
+#include "core/image/DirectoryLocator.h"
+#include "core/image/ImageReader.h"
+#include "core/image/OptionalHeader.h"
+#include "core/image/TextFormat.h"
+#include "core/image/ValueFormat.h"
+
+namespace vantle {
+
+namespace {
+
+constexpr ColumnSpec kDescriptorColumns[] = {
+    {"DLL Name", 105},
+    {"Attributes", 75},
+    {"DllNameRVA", 85},
+    {"ModuleHandleRVA", 110},
+    {"ImportAddressTableRVA", 150},
+    {"ImportNameTableRVA", 135},
+    {"BoundImportAddressTableRVA", 185},
+    {"UnloadInformationTableRVA", 175},
+    {"TimeDateStamp", 100},
+};
+
+// A name is read with ReadNameAt: at most 260 bytes from its offset.
+constexpr size_t kNameSpan = 260;
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+uint64_t ImageBaseOf(const ImageFile& file) {
+    return GetImageBitness(file) == 64 ? ReadOptionalHeader64(file).ImageBase() : GetImageBase(file);
+}
+
+}  // namespace
+
+std::span<const ColumnSpec> DelayDescriptorRows::Columns() const { return kDescriptorColumns; }
+
+void DelayDescriptorRows::AppendCell(std::string& out, size_t row, size_t column) const {
+    const DelayDescriptor& d = rows_[row];
+    switch (column) {
+        case 0: out += ReadNameFrom(names_, d.nameOffset); break;
+        case 1: AppendHex(out, d.attributes, 8); break;
+        case 2: AppendHex(out, d.dllNameRva, 8); break;
+        case 3: AppendHex(out, d.moduleHandleRva, 8); break;
+        case 4: AppendHex(out, d.importAddressTableRva, 8); break;
+        case 5: AppendHex(out, d.importNameTableRva, 8); break;
+        case 6: AppendHex(out, d.boundImportAddressTableRva, 8); break;
+        case 7: AppendHex(out, d.unloadInformationTableRva, 8); break;
+        case 8: AppendHex(out, d.timeDateStamp, 8); break;
+        default: break;
+    }
+}
+
+DelayDescriptorListing ListDelayDescriptors(const ViewerFile& source, const SectionList& sections,
+                                            const AddressTranslator* translator) {
+    DelayDescriptorListing listing;
+    listing.status = "[延迟导入表]数目：0";
+    const ImageFile* file = source.Image();
+    if (file == nullptr || !IsPeFile(*file)) return listing;
+    uint32_t count = 0;
+    const uint32_t table = DirectoryLocator().LocateDelayImportTable(*file, sections, count);
+    if (table == 0 || count == 0) return listing;
+
+    std::optional<AddressTranslator> own;
+    if (translator == nullptr) translator = &own.emplace(sections, *file);
+    listing.imageBase = ImageBaseOf(*file);
+    FileSnapshot names(*file);
+    std::vector<DelayDescriptor> rows;
+    // One descriptor at a time: the count comes from the directory's Size and may be far more
+    // than the file holds; past the end of the file a descriptor reads as zero and ends the list.
+    for (uint32_t i = 0; i < count; ++i) {
+        std::array<uint8_t, DirectoryLocator::kDelayDescriptorSize> bytes{};
+        file->ReadAt(uint64_t{table} + uint64_t{i} * DirectoryLocator::kDelayDescriptorSize, bytes.data(),
+                     bytes.size());
+        DelayDescriptor d;
+        d.attributes = Le32(&bytes[0]);
+        d.dllNameRva = Le32(&bytes[4]);
+        d.moduleHandleRva = Le32(&bytes[8]);
+        d.importAddressTableRva = Le32(&bytes[12]);
+        d.importNameTableRva = Le32(&bytes[16]);
+        d.boundImportAddressTableRva = Le32(&bytes[20]);
+        d.unloadInformationTableRva = Le32(&bytes[24]);
+        d.timeDateStamp = Le32(&bytes[28]);
+        if (d.dllNameRva == 0) break;
+        const uint32_t bias = d.HoldsRvas() ? 0 : static_cast<uint32_t>(listing.imageBase);
+        d.nameOffset = translator->RvaToRawOffset(d.dllNameRva - bias);
+        names.Capture(*file, d.nameOffset, kNameSpan);
+        rows.push_back(d);
+    }
+    listing.status = Format("[延迟导入表]数目：%zu", rows.size());
+    listing.rows = DelayDescriptorRows(std::move(rows), std::move(names));
+    return listing;
+}
+
+ThunkListing ListDelayThunks(const ViewerFile& source, const SectionList& sections, const DelayDescriptor& descriptor,
+                             uint64_t imageBase, const AddressTranslator* translator, bool readNamesFromFile) {
+    ThunkListing listing;
+    if (source.State() == FileState::CannotOpen) {
+        listing.statusSuffix = "  (*读文件失败)";
+        return listing;
+    }
+    const ImageFile* file = source.Image();
+    if (file == nullptr || !IsPeFile(*file)) return listing;
+    if (descriptor.importNameTableRva == 0) {
+        listing.statusSuffix = "  (*不存在[Import Name Table]索引)";
+        return listing;
+    }
+    const uint64_t bias = descriptor.HoldsRvas() ? 0 : imageBase;
+    listing = ListThunkArray(*file, sections, static_cast<uint32_t>(descriptor.importNameTableRva - bias), bias,
+                             translator, readNamesFromFile);
+    if (!descriptor.HoldsRvas()) listing.statusSuffix += "  (VA)";
+    return listing;
+}
+
+}  // namespace vantle
