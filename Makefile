@@ -128,6 +128,12 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/LoaderFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/loader- fuzz/corpus/loader fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/ExceptionsFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/exceptions- fuzz/corpus/exceptions fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/MetadataFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/metadata- fuzz/corpus/metadata fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/OutputFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	  -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/output- fuzz/corpus/output

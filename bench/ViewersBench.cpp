@@ -136,8 +136,8 @@ void BM_RvaToRawOneAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_RvaToRawOneAddress)->Unit(benchmark::kMicrosecond);
 
-// The export list as a load makes it (names copied) or as `vantle-cli exports` makes and prints
-// it (names read from the open file, every row's text made).
+// The export list as a load makes it, and as `vantle-cli exports` makes and prints it (the same
+// rows, every row's text made).
 void ListExportRows(benchmark::State& state, size_t count, bool text) {
     static std::map<size_t, std::unique_ptr<test::TempFile>> images;
     auto& image = images[count];
@@ -149,7 +149,7 @@ void ListExportRows(benchmark::State& state, size_t count, bool text) {
         ViewerFile file = ViewerFile::Open(image->Path());
         SectionList sections;
         CollectSectionList(file.Image(), sections);
-        ExportListing listing = ListExports(file, sections, nullptr, /*readNamesFromFile=*/text);
+        ExportListing listing = ListExports(file, sections);
         rows = listing.rows.RowCount();
         held = listing.rows.HeldBytes();
         if (text) {

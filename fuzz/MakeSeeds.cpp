@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ClrImage.h"
+#include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/ResourceImage.h"
@@ -96,6 +98,32 @@ int main(int argc, char** argv) {
         vantle::test::AddBoundImports(pe, {{"KERNEL32.dll", 0x48025287, {{"NTDLL.DLL", 0x4802A12C}}}, {"USER32.dll", 1, {}}},
                                       0x300);
         Write(dir, is64 ? "pe64-imports" : "pe32-imports", pe.Bytes());
+    }
+    {
+        // Function tables: x64 with a prolog, a handler and a chain; ARM64 packed and unpacked.
+        using vantle::test::Words;
+        const std::string x64 = std::string("\x19\x04\x02\x50\x04\x42\x01\x50", 8) + Words({0x1010}) +
+                                std::string("\x21\x00\x00\x00", 4) + Words({0x1000, 0x1020, 0x2000});
+        Write(dir, "pe64-exceptions",
+              vantle::test::ExceptionImage(0x8664, {{0x1000, 0x1020, 0x2000}, {0x1020, 0x1040, 0x200C}}, x64).Bytes());
+        const std::string arm = Words({0x40u | 1u << 20 | 1u << 22 | 1u << 27, 0x10u | 2u << 22, 0xE4E3E181, 0x1234});
+        Write(dir, "arm64-exceptions",
+              vantle::test::ExceptionImage(0xAA64, {{0x1000, 0x02F22081}, {0x1100, 0x2000}}, arm).Bytes());
+    }
+    {
+        // A .NET image: one type, one reference, the strings and GUID heaps.
+        using namespace vantle::test;
+        std::vector<uint32_t> at;
+        const std::string strings = StringHeap({"<Module>", "a.dll", "mscorlib"}, at);
+        const std::string tables = U16(0) + U16(at[1]) + U16(1) + U16(0) + U16(0) + U32(0) + U16(at[0]) + U16(0) +
+                                   U16(0) + U16(1) + U16(1) + U16(4) + U16(0) + U16(0) + U16(0) + U32(0) + U16(0) +
+                                   U16(at[2]) + U16(0) + U16(0);
+        const std::string metadata = MetadataRoot(
+            "v4.0.30319", {{"#~", TablesStream(0, {{0x00, 1}, {0x02, 1}, {0x23, 1}}, tables)},
+                           {"#Strings", strings},
+                           {"#GUID", std::string(16, '\x11')},
+                           {"#Blob", std::string(4, '\0')}});
+        Write(dir, "pe32-clr", ClrImage(metadata).Bytes());
     }
     for (bool is64 : {false, true}) {
         // Exports of every kind (two names for one entry, none, forwarded, beyond the table) and

@@ -30,6 +30,12 @@ packages=(
   # configuration are compared with (llvm-readobj)
   lld
   llvm
+  # digests (OpenSSL's libcrypto)
+  libssl-dev
+  # the .NET header's comparison: assemblies compiled in the tests, their metadata printed by
+  # monodis
+  mono-mcs
+  mono-utils
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream

@@ -39,6 +39,10 @@ int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out);
 int RunManifest(const std::vector<std::string>& words, TextOutput& out);
 int RunExtractResource(const std::vector<std::string>& words, TextOutput& out);
 
+// DirectoryCommands.cpp
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out);
+int RunClr(const std::vector<std::string>& words, TextOutput& out);
+
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 

@@ -108,8 +108,10 @@ int RunExports(const std::vector<std::string>& words, TextOutput& out) {
     if (!file) return status;
     SectionList sections;
     CollectSectionList(&*file, sections);
-    // The rows are printed before the file closes: their names are read from it, not copied.
-    ExportListing listing = ListExports(ViewerFile::Over(*file), sections, nullptr, true);
+    // The names are copied by the pieces of the file that hold them: the rows are in ordinal
+    // order, not in the order of the names in the file, and reading each name in place would
+    // refill the read-ahead window again and again.
+    ExportListing listing = ListExports(ViewerFile::Over(*file), sections);
     return PrintRows(out, listing.status, listing.rows, ExportDirectoryText(listing) + "\r\n");
 }
 

@@ -75,6 +75,15 @@ constexpr Command kCommands[] = {
      "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
      "(from 0)",
      vantle::cli::RunDelayImports},
+    {"exceptions", "exceptions FILE [--function N]",
+     "the exception directory viewer: one line per function table entry; with --function,\n"
+     "the unwind information of row N (from 0), its chain followed",
+     vantle::cli::RunExceptions},
+    {"clr", "clr FILE [--types]",
+     "the .NET header viewer: the CLR header, the metadata root, streams and table row counts,\n"
+     "the assembly, the module and the AssemblyRef list; with --types, the TypeDef list\n"
+     "(an image without a CLR header prints \"不是 .NET 程序集\", exit status 0)",
+     vantle::cli::RunClr},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"

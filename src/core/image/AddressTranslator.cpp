@@ -191,7 +191,7 @@ AddressTranslator::Hit AddressTranslator::FindRva(uint32_t rva) const {
     const uint32_t rawStart = AlignedDown(s.PointerToRawData(), fileAlignment_);
     const uint64_t rawEnd = std::min<uint64_t>(uint32_t{rawStart + AlignedUp(s.SizeOfRawData(), fileAlignment_)}, fileSize_);
     const uint32_t offset = rva - s.VirtualAddress() + rawStart;
-    if (offset >= rawEnd) return {};
+    if (offset >= rawEnd) return {Where::Outside, kOutOfImage, 0, static_cast<uint32_t>(i)};
     return {Where::Section, offset, i};
 }
 
@@ -206,6 +206,23 @@ AddressTranslator::Hit AddressTranslator::FindRaw(uint32_t raw) const {
 }
 
 uint32_t AddressTranslator::RvaToRawOffset(uint32_t rva) const { return FindRva(rva).value; }
+
+AddressTranslator::Placement AddressTranslator::Place(uint32_t rva) const {
+    const Hit hit = FindRva(rva);
+    Placement place;
+    place.offset = hit.value;
+    if (hit.where == Where::Headers) {
+        place.rawEnd = std::min<uint64_t>(headersRawEnd_, fileSize_);
+    } else if (hit.where == Where::Section) {
+        const SectionEntry& s = sections_.Records()[hit.record];
+        const uint32_t rawStart = AlignedDown(s.PointerToRawData(), fileAlignment_);
+        place.section = static_cast<uint32_t>(hit.record);
+        place.rawEnd = std::min<uint64_t>(uint32_t{rawStart + AlignedUp(s.SizeOfRawData(), fileAlignment_)}, fileSize_);
+    } else {
+        place.section = hit.unbacked;
+    }
+    return place;
+}
 
 uint32_t AddressTranslator::RawToRvaValue(uint32_t raw) const { return FindRaw(raw).value; }
 

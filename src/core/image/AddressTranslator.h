@@ -59,6 +59,18 @@ public:
     // The offset with RvaToRaw's label.
     Translation RvaToRaw(uint32_t rva) const;
 
+    // Where an RVA lies for a reader that must stay inside the piece of the file it starts in:
+    // its file offset (kOutOfImage outside the file), the section record whose memory range holds
+    // it (kNoSection in the headers or outside every section), and the end of that section's bytes in the file (of the headers'
+    // bytes in the headers). The same translation as RvaToRawOffset.
+    static constexpr uint32_t kNoSection = 0xFFFFFFFF;
+    struct Placement {
+        uint32_t offset = kOutOfImage;
+        uint32_t section = kNoSection;
+        uint64_t rawEnd = 0;
+    };
+    Placement Place(uint32_t rva) const;
+
     // The RVA that RawToRva gives for a file offset (kOutOfImage outside every section).
     uint32_t RawToRvaValue(uint32_t raw) const;
     // The RVA with RawToRva's label.
@@ -72,6 +84,9 @@ private:
         Where where = Where::Outside;
         uint32_t value = kOutOfImage;
         size_t record = 0;
+        // Outside: the section whose memory range holds the address when its bytes in the file
+        // end before it (kNoSection otherwise).
+        uint32_t unbacked = kNoSection;
     };
     Hit FindRva(uint32_t rva) const;
     Hit FindRaw(uint32_t raw) const;

@@ -121,5 +121,9 @@ OptionalHeader64 ReadOptionalHeader64(const ImageFile& file);
 
 // Entry `index` of the data directory, read in the layout GetImageBitness names.
 DataDirectoryEntry ReadDataDirectoryEntry(const ImageFile& file, unsigned index);
+// Entry `index` in the layout the optional header's Magic names (0x20B: PE32+, any other: PE32),
+// as the loader reads it: the views of directories beyond the headers read it so, since the
+// header editors take the images of some 64-bit machines (ARM64) as 32-bit ones.
+DataDirectoryEntry ReadDataDirectoryEntryByMagic(const ImageFile& file, unsigned index);
 
 }  // namespace vantle

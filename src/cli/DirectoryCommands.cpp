@@ -1,0 +1,69 @@
+// vantle-cli exceptions FILE [--function N]: the exception directory viewer's list, or the
+// unwind information of one of its rows. vantle-cli clr FILE [--types]: the .NET header viewer's
+// fields and its AssemblyRef list, or its TypeDef list.
+
+#include <optional>
+#include <string>
+
+#include "cli/CliCommand.h"
+#include "cli/Commands.h"
+#include "core/clr/ClrRows.h"
+#include "core/exceptions/RuntimeFunctionRows.h"
+#include "core/exceptions/UnwindInfo.h"
+#include "core/image/AddressTranslator.h"
+#include "core/image/ImageReader.h"
+#include "core/image/SectionList.h"
+#include "core/report/StructureReport.h"
+
+namespace vantle::cli {
+
+int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("exceptions", words, {{"--function", true}});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("exceptions", *args)) return kExitUsage;
+    std::optional<size_t> row;
+    if (const std::string* function = args->Value("--function"))
+        if (!(row = RowNumber("exceptions", "--function", *function))) return kExitUsage;
+
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    const AddressTranslator translator(sections, *file);
+    RuntimeFunctionListing listing = ListRuntimeFunctions(ViewerFile::Over(*file), sections, &translator);
+    if (!row) return PrintRows(out, listing.status, listing.rows);
+    const size_t rows = listing.rows.RowCount();
+    if (*row >= rows) {
+        std::string message = "'exceptions': there is no function row ";
+        message += std::to_string(*row);
+        message += " (the list has ";
+        message += std::to_string(rows);
+        message += rows == 1 ? " row)" : " rows)";
+        return UsageError(message);
+    }
+    out.Line(listing.status);
+    out.Write(UnwindInfoText(*file, translator, GetMachine(*file), listing.rows, *row));
+    return out.Finish() ? 0 : kExitWriteError;
+}
+
+int RunClr(const std::vector<std::string>& words, TextOutput& out) {
+    auto args = ParseArgs("clr", words, {{"--types", false}});
+    if (!args) return kExitUsage;
+    if (!TakesOneFile("clr", *args)) return kExitUsage;
+    int status = 0;
+    auto file = OpenPeImage(args->positional[0], status);
+    if (!file) return status;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    ClrListing clr = ReadClr(ViewerFile::Over(*file), sections);
+    if (!clr.present) {
+        out.Line(kNotDotNetAssembly);
+        return out.Finish() ? 0 : kExitWriteError;
+    }
+    if (args->Has("--types")) return PrintRows(out, clr.typesStatus, clr.types);
+    out.Write(clr.text);
+    return PrintRows(out, clr.referencesStatus, clr.references);
+}
+
+}  // namespace vantle::cli

@@ -1,0 +1,85 @@
+#pragma once
+// The .NET header viewer: the CLR header (IMAGE_COR20_HEADER), the metadata root and its streams,
+// the row counts of the metadata tables, the assembly's identity and module, and the lists of
+// AssemblyRef and TypeDef rows.
+//
+// The lists hold the metadata read once from the file and make a row's texts from its table
+// when they are asked for: an assembly with 100,000 types costs its metadata and, when it has
+// nested types, one number per type.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/clr/Metadata.h"
+#include "core/image/SectionList.h"
+#include "core/viewers/RowTable.h"
+#include "core/viewers/ViewerFile.h"
+
+namespace vantle {
+
+class AddressTranslator;
+
+inline constexpr unsigned kComDescriptorDirectory = 14;
+inline constexpr char kNotDotNetAssembly[] = "不是 .NET 程序集";
+
+// Name, Version, Culture, PublicKeyToken.
+class AssemblyRefRows : public RowTable {
+public:
+    AssemblyRefRows() = default;
+    explicit AssemblyRefRows(std::shared_ptr<const Metadata> metadata);
+
+    size_t RowCount() const override { return count_; }
+    std::span<const ColumnSpec> Columns() const override;
+    void AppendCell(std::string& out, size_t row, size_t column) const override;
+
+private:
+    std::shared_ptr<const Metadata> metadata_;
+    size_t count_ = 0;
+};
+
+// Token, Flags, Namespace, Name, and the full name (an enclosing type's full name, '/', the
+// nested type's name).
+class TypeDefRows : public RowTable {
+public:
+    TypeDefRows() = default;
+    explicit TypeDefRows(std::shared_ptr<const Metadata> metadata);
+
+    size_t RowCount() const override { return count_; }
+    std::span<const ColumnSpec> Columns() const override;
+    void AppendCell(std::string& out, size_t row, size_t column) const override;
+
+    // The type's full name as the last column shows it.
+    std::string FullName(size_t row) const;
+    size_t HeldBytes() const { return enclosing_.capacity() * sizeof(uint32_t); }
+
+private:
+    void AppendFullName(std::string& out, uint32_t type, unsigned depth) const;
+
+    std::shared_ptr<const Metadata> metadata_;
+    size_t count_ = 0;
+    std::vector<uint32_t> enclosing_;  // by TypeDef row (from 1): the enclosing row, 0 for none
+};
+
+struct ClrListing {
+    bool present = false;  // the image has a COM descriptor directory
+    // The header's fields, the metadata root, its streams, the table row counts, the assembly and
+    // the module, each line ended by "\r\n"; what cannot be read is said on lines starting "(*".
+    std::string text;
+    AssemblyRefRows references;
+    std::string referencesStatus;  // "[AssemblyRef]数目：N"
+    TypeDefRows types;
+    std::string typesStatus;  // "[TypeDef]数目：N"
+};
+
+// The view after a load. No file or not a PE image: nothing present. An image without a COM
+// descriptor directory: nothing present (the window and the command say kNotDotNetAssembly).
+ClrListing ReadClr(const ViewerFile& file, const SectionList& sections, const AddressTranslator* translator = nullptr);
+
+// A public key's token: the last eight bytes of its SHA-1 digest, in reverse order.
+std::array<uint8_t, 8> PublicKeyToken(std::span<const uint8_t> publicKey);
+
+}  // namespace vantle
