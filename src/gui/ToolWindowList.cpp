@@ -22,6 +22,7 @@
 #include "gui/viewers/CDelayImportDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
+#include "gui/viewers/CResourceDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 
 namespace vantle {
@@ -43,6 +44,7 @@ const std::array kToolWindows = {
     Window(cmd::kBoundImport, BoundImportWindow()),
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
+    Window(cmd::kResources, ResourceWindow()),
     Window(cmd::kFind, {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}}),
     Converter(cmd::kTimeStampToDate, {CTimeStampDlg::CreateTool}),
     Converter(cmd::kDateToTimeStamp, {CTimeStampDlg::CreateTool}),

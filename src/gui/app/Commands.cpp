@@ -44,6 +44,7 @@ constexpr std::array kEditMenu = {
     kSeparator,
     MenuEntry{cmd::kExportDirectory, "Export Directory (导出表)"},
     MenuEntry{cmd::kDelayImport, "Delay Import Descriptor (延迟导入表)"},
+    MenuEntry{cmd::kResources, "Resource Directory (资源)"},
 };
 
 constexpr std::array kViewMenu = {
@@ -90,6 +91,7 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kBoundImport, "编辑 绑定导入表.\nBound Import Descriptor (绑定导入表)"},
     PromptString{cmd::kExportDirectory, "编辑 导出表.\nExport Directory (导出表)"},
     PromptString{cmd::kDelayImport, "编辑 延迟导入表.\nDelay Import Descriptor (延迟导入表)"},
+    PromptString{cmd::kResources, "编辑 资源.\nResource Directory (资源)"},
     PromptString{cmd::kFileOpen, "打开一个现有文档\n打开"},
     PromptString{cmd::kAppAbout, "显示程序信息，版本号和版权\n关于"},
     PromptString{cmd::kAppExit, "退出应用程序；提示保存文档\n退出"},

@@ -26,6 +26,7 @@ inline constexpr int kFind = 32786;
 inline constexpr int kBoundImport = 32790;
 inline constexpr int kExportDirectory = 32791;
 inline constexpr int kDelayImport = 32792;
+inline constexpr int kResources = 32793;
 inline constexpr int kViewToolBar = 59392;
 inline constexpr int kViewStatusBar = 59393;
 inline constexpr int kFindCountPane = 59142;

@@ -10,6 +10,7 @@
 
 #include "core/editors/HeaderEditors.h"
 #include "gui/app/CMainFrame.h"
+#include "gui/app/Commands.h"
 #include "gui/platform/FieldEdit.h"
 
 namespace vantle {
@@ -33,7 +34,7 @@ const RowButton kRowButtons[] = {
     {1, 1102, "…", DialogKind::ImportTable},
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
-    {2, 1103, "…", std::nullopt},
+    {2, 1103, "…", DialogKind{cmd::kResources}},
     {5, 1106, "…", std::nullopt},
     {6, 1107, "…", DialogKind::DebugDirectory},
     {7, 1108, "…", std::nullopt},

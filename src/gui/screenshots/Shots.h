@@ -40,6 +40,8 @@ bool SaveEditorShots(CMainFrame* frame, const QString& folder);
 
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
+// The resource viewer: version information, an icon group, a manifest (ResourceShots.cpp).
+bool SaveResourceShots(CMainFrame* frame, const QString& folder);
 
 // ToolShots.cpp: the address converter and the find dialog.
 bool SaveToolShots(CMainFrame* frame, const QString& folder);
