@@ -108,7 +108,7 @@ fuzz: deps
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address \
-	         fuzz/corpus/loader fuzz/corpus/output fuzz/findings
+	         fuzz/corpus/loader fuzz/corpus/output fuzz/corpus/signature fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
@@ -125,6 +125,9 @@ fuzz: deps
 	$(FUZZ_BUILD)/fuzz/AddressFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/address- fuzz/corpus/address fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
+	$(FUZZ_BUILD)/fuzz/SignatureFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
+	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
+	  -artifact_prefix=fuzz/findings/signature- fuzz/corpus/signature fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
 	$(FUZZ_BUILD)/fuzz/LoaderFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \
 	  -artifact_prefix=fuzz/findings/loader- fuzz/corpus/loader fuzz/corpus/seeds fuzz/min-corpus fuzz/regressions
@@ -139,16 +142,24 @@ fuzz: deps
 	  -artifact_prefix=fuzz/findings/output- fuzz/corpus/output
 
 # Folds the working corpora into the small committed one that seeds every run and feeds the
-# corpus benchmark (run after `make fuzz`).
+# corpus benchmark (run after `make fuzz`). One pass per fuzz target (every fuzz/*Fuzzer.cpp),
+# each keeping the inputs that widen that target's coverage beyond what the folder already
+# holds, so inputs that reach deeper into the editors, viewers or address code are kept too.
+# OutputFuzzer runs on texts of its own, not on PE images: it has no part in the PE corpus.
+FUZZ_MERGE_EXCLUDE := OutputFuzzer
+FUZZ_TARGETS := $(filter-out $(FUZZ_MERGE_EXCLUDE),$(sort $(basename $(notdir $(wildcard fuzz/*Fuzzer.cpp)))))
 fuzz-merge:
 	mkdir -p fuzz/min-corpus
-	$(FUZZ_BUILD)/fuzz/ReportFuzzer -merge=1 fuzz/min-corpus fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors \
-	  fuzz/corpus/viewers fuzz/corpus/loader fuzz/corpus/seeds fuzz/regressions
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  echo "fuzz-merge: $$target"; \
+	  $(FUZZ_BUILD)/fuzz/$$target -merge=1 fuzz/min-corpus $$(ls -d fuzz/corpus/*/ 2>/dev/null) fuzz/regressions; \
+	done
 
 screenshots: build
 	cmake --build $(BUILD) --target vantle_screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots --scaled docs/screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD)/vantle_screenshots --scaled-editors docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ_BUILD) $(RELEASE) $(RELEASE)-clang $(PACKAGE_BUILD)

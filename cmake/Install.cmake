@@ -3,6 +3,8 @@
 #   bin/vantle, bin/vantle-cli
 #   share/applications/<app id>.desktop            launcher entry, "open with" for PE images
 #   share/metainfo/<app id>.metainfo.xml           what software centres show
+#   share/mime/packages/<app id>.xml                the type of every PE image (.dll, .sys, ...)
+#   share/doc/vantle/copyright                      the license (MIT)
 #   share/icons/hicolor/{scalable,NxN}/apps/<app id>.{svg,png}
 #   share/man/man1/vantle.1.gz, vantle-cli.1.gz
 #   share/bash-completion/completions/vantle-cli
@@ -78,11 +80,23 @@ if(TARGET vantle)
            "      <image>${VANTLE_SCREENSHOT_URL}/${shot}</image>\n    </screenshot>\n")
     set(type "")
   endforeach()
-  string(REGEX REPLACE "\n$" "" VANTLE_METAINFO_SCREENSHOTS "${VANTLE_METAINFO_SCREENSHOTS}")
+  # Home page and screenshots only where the build names them (no address is made up).
+  set(VANTLE_METAINFO_LINKS "")
+  if(VANTLE_HOMEPAGE)
+    string(APPEND VANTLE_METAINFO_LINKS "  <url type=\"homepage\">${VANTLE_HOMEPAGE}</url>\n")
+  endif()
+  if(VANTLE_SCREENSHOT_URL AND VANTLE_METAINFO_SCREENSHOTS)
+    string(APPEND VANTLE_METAINFO_LINKS "  <screenshots>\n${VANTLE_METAINFO_SCREENSHOTS}  </screenshots>\n")
+  endif()
+  string(REGEX REPLACE "\n$" "" VANTLE_METAINFO_LINKS "${VANTLE_METAINFO_LINKS}")
   configure_file(${VANTLE_RES_DIR}/vantle.metainfo.xml.in
                  ${VANTLE_DATA_DIR}/${VANTLE_APP_ID}.metainfo.xml @ONLY)
 
   install(TARGETS vantle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The type of every PE image, so that "Open with" offers the program for DLLs and drivers too.
+  install(FILES ${VANTLE_RES_DIR}/vantle.mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+          RENAME ${VANTLE_APP_ID}.xml)
   install(FILES ${VANTLE_DATA_DIR}/${VANTLE_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${VANTLE_DATA_DIR}/${VANTLE_APP_ID}.metainfo.xml
@@ -97,19 +111,46 @@ if(TARGET vantle)
   endforeach()
 endif()
 
+# ---- the license ---------------------------------------------------------------------------
+# LICENSE, as the machine-readable copyright file every Debian package carries.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE vantle_license)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" vantle_license "${vantle_license}")
+string(REGEX REPLACE "\n+$" "" vantle_license "${vantle_license}")
+string(REPLACE "\n\n" "\n.\n" vantle_license "${vantle_license}")
+string(REPLACE "\n" "\n " vantle_license "${vantle_license}")
+file(WRITE ${VANTLE_DATA_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Vantle
+
+Files: *
+Copyright: 2026 The Vantle authors
+License: MIT
+ ${vantle_license}
+")
+install(FILES ${VANTLE_DATA_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantle)
+
 # ---- the Debian package (make package) ------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Vantle)
-set(CPACK_PACKAGE_CONTACT "${VANTLE_CONTACT_EMAIL}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantle developers <${VANTLE_CONTACT_EMAIL}>")
+# The maintainer is the project itself: no address is made up; a build with a contact address
+# names it.
+if(VANTLE_CONTACT_EMAIL)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vantle authors <${VANTLE_CONTACT_EMAIL}>")
+else()
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vantle authors")
+endif()
+set(CPACK_PACKAGE_CONTACT "${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read-only inspector for Windows PE images")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)            # vantle_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTLE_HOMEPAGE}")
+if(VANTLE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTLE_HOMEPAGE}")
+endif()
 # The summary is the description's first line; CPack indents the rest and marks blank lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vantle explains every byte of a Windows Portable Executable image (PE32 and

@@ -15,6 +15,7 @@
 #include "core/editors/PickerRules.h"
 #include "core/image/Gbk.h"
 #include "core/image/ImageFile.h"
+#include "core/image/TextFormat.h"
 #include "core/report/StructureReport.h"
 #include "core/tools/TimeStampConvert.h"
 
@@ -56,8 +57,12 @@ void FuzzPickers(std::string_view text) {
     int machine = MachineIndexFromText(text);
     Check(machine >= -1 && machine < 28);
     Check(IsHexText(MachineTextFromIndex(machine), 4));
-    CharacteristicsValue characteristics = UpdateValueFromChecks(SetChecksFromValue(ReadSignedHex(text)));
+    const int32_t characteristicsValue = ReadSignedHex(text);
+    CharacteristicsValue characteristics =
+        UpdateValueFromChecks(SetChecksFromValue(characteristicsValue), HiddenCharacteristics(characteristicsValue));
     Check(IsHexText(characteristics.valueText, 4));
+    // Opened and confirmed untouched, the picker hands back the value's low 16 bits.
+    Check(characteristics.valueText == Format("%04X", static_cast<uint32_t>(characteristicsValue) & 0xFFFFu));
     SubsystemChoice subsystem = SubsystemChoiceFromText(text);
     Check(subsystem.index < 13);
     // "%04X": at least four digits, more for a larger value.

@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
+  # digests, PKCS#7/CMS and X.509 of the signature and fingerprint views
+  libssl-dev
   # the toolkit's own texts in Chinese (standard buttons, file dialog)
   qt6-translations-l10n
   # the dialogs' and the report's CJK font
@@ -24,6 +26,11 @@ packages=(
   clang
   libclang-rt-14-dev
   hyperfine
+  # references the signature and hash tests compare with: the import, Rich and checksum
+  # definitions, and the signing tool that signs the test images (with openssl's certificates)
+  python3-pefile
+  osslsigncode
+  openssl
   # the export benchmark's peers on the same file: objdump -p, llvm-readobj --coff-exports
   binutils
   # images linked in the tests, and the reference their relocations, TLS and load
@@ -39,6 +46,14 @@ packages=(
   # checks of what is installed: desktop entry, AppStream data, manual pages, completion
   desktop-file-utils
   appstream
+  # the window manager tests: a virtual X server, a window manager, xprop and xwininfo
+  xvfb
+  openbox
+  x11-utils
+  # the MIME package's test: xdg-mime, and GIO's reading of the shared MIME database
+  xdg-utils
+  libglib2.0-bin
+  shared-mime-info
   man-db
   bash-completion
   # the Debian package (make package): dpkg-shlibdeps, and `file`, which CPack uses to find

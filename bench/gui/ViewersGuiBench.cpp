@@ -24,7 +24,9 @@
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "support/ExportImage.h"
+#include "gui/viewers/CRelocationDlg.h"
 #include "support/ImportImage.h"
+#include "support/LoaderImage.h"
 #include "support/PeBuilder.h"
 
 namespace {
@@ -131,6 +133,38 @@ void ExportsLoadToFirstPaint(benchmark::State& state) {
     state.counters["heap_bytes_per_row"] = static_cast<double>(heap) / static_cast<double>(rows);
 }
 BENCHMARK(ExportsLoadToFirstPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The relocation viewer: from picking a block to its first entries painted, for a block of 2000
+// entries among 500 and for one block of a million.
+void PickBlockToFirstPaint(benchmark::State& state) {
+    const auto blocks = static_cast<uint32_t>(state.range(0));
+    const auto perBlock = static_cast<uint32_t>(state.range(1));
+    test::TempFile image(test::ManyRelocationsImage(blocks, perBlock).Bytes(), "relocations.exe");
+    Shell().CurrentFilePath = image.Path();
+    {
+        auto file = ImageFile::Open(image.Path());
+        CollectSectionList(&*file, Shell().Sections);
+    }
+    CMainFrame* frame = Shell().MainFrame;
+    frame->OpenToolWindow(DialogKind::Relocations);
+    auto* dialog = qobject_cast<CRelocationDlg*>(frame->Slot(DialogKind::Relocations).dialog.data());
+    dialog->LoadBlocks();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog->LoadBlocks();  // empties the entry list
+        QApplication::processEvents();
+        state.ResumeTiming();
+        dialog->Blocks()->selectionModel()->setCurrentIndex(dialog->Blocks()->model()->index(0, 0),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog->Entries()->grab();
+    }
+    const auto rows = static_cast<uint32_t>(dialog->Entries()->model()->rowCount());
+    if (rows != perBlock) state.SkipWithError(("wrong number of rows: " + std::to_string(rows)).c_str());
+    state.counters["rows"] = rows;
+    dialog->close();
+    QApplication::processEvents();
+}
+BENCHMARK(PickBlockToFirstPaint)->Args({500, 2000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -38,6 +38,10 @@ int RunResources(const std::vector<std::string>& words, TextOutput& out);
 int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out);
 int RunManifest(const std::vector<std::string>& words, TextOutput& out);
 int RunExtractResource(const std::vector<std::string>& words, TextOutput& out);
+// SignatureCommands.cpp
+int RunSignature(const std::vector<std::string>& words, TextOutput& out);
+int RunHashes(const std::vector<std::string>& words, TextOutput& out);
+int RunRichHeader(const std::vector<std::string>& words, TextOutput& out);
 
 // DirectoryCommands.cpp
 int RunExceptions(const std::vector<std::string>& words, TextOutput& out);

@@ -105,6 +105,21 @@ constexpr Command kCommands[] = {
      "first; an icon or cursor group as a whole .ico / .cur, a bitmap as a .bmp, anything\n"
      "else (and everything with --raw) as its bytes. Exit status 1: no such resource",
      vantle::cli::RunExtractResource},
+    {"signature", "signature FILE [--ca-file PEM]",
+     "the signature viewer: the certificate table, and for each Authenticode signature the\n"
+     "file digest it holds against the authentihash, the signer, the time stamp, the\n"
+     "certificate chain and whether it is trusted (by the system's CA certificates, or those\n"
+     "of PEM); an unsigned file says so, with exit status 0",
+     vantle::cli::RunSignature},
+    {"hashes", "hashes FILE",
+     "the fingerprint window: MD5, SHA-1 and SHA-256 of FILE, the authentihash, the import\n"
+     "hash, the checksum stored and computed, the Rich header, each section's and the\n"
+     "overlay's digests and entropy",
+     vantle::cli::RunHashes},
+    {"rich-header", "rich-header FILE",
+     "the Rich header: its key, each tool's product, build and count, the checksum check and\n"
+     "the Rich hash",
+     vantle::cli::RunRichHeader},
 };
 
 std::string UsageText() {

@@ -14,7 +14,9 @@
 #include "gui/editors/CDebugDirectoryDlg.h"
 #include "gui/editors/CDosHeaderDlg.h"
 #include "gui/editors/CFileHeaderDlg.h"
+#include "gui/editors/CLoadConfigDlg.h"
 #include "gui/editors/COptionalHeaderDlg.h"
+#include "gui/editors/CTlsDirectoryDlg.h"
 #include "gui/tools/CAddressConverterDlg.h"
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
@@ -22,6 +24,8 @@
 #include "gui/viewers/CDelayImportDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
+#include "gui/viewers/CMitigationsDlg.h"
+#include "gui/viewers/CRelocationDlg.h"
 #include "gui/viewers/CResourceDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 
@@ -45,6 +49,10 @@ const std::array kToolWindows = {
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kResources, ResourceWindow()),
+    Window(cmd::kRelocations, RelocationWindow()),
+    Window(cmd::kTlsDirectory, EditorWindow<CTlsDirectoryDlg>()),
+    Window(cmd::kLoadConfig, EditorWindow<CLoadConfigDlg>()),
+    Window(cmd::kMitigations, MitigationsWindow()),
     Window(cmd::kFind, {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}}),
     Converter(cmd::kTimeStampToDate, {CTimeStampDlg::CreateTool}),
     Converter(cmd::kDateToTimeStamp, {CTimeStampDlg::CreateTool}),

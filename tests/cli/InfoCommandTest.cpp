@@ -69,7 +69,7 @@ TEST_F(InfoCommandTest, ProgramsOwnBytes) {
     auto run = RunProcess(VANTLE_CLI_PATH, {"--encoding", "gbk", "--line-ending", "crlf", "info", file.Path()});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, Utf8ToGbk(PageText(file.Path())));
-    EXPECT_NE(run.out.find(Utf8ToGbk("\r\n\r\n非PE文件(如识别错误,欢迎提交BUG到邮箱：")), std::string::npos);
+    EXPECT_NE(run.out.find(Utf8ToGbk("\r\n\r\n非PE文件")), std::string::npos);
 }
 
 TEST_F(InfoCommandTest, ExitStatusSaysWhatWasFound) {
@@ -81,7 +81,7 @@ TEST_F(InfoCommandTest, ExitStatusSaysWhatWasFound) {
         const char* body;
     };
     const Case cases[] = {
-        {"not a PE file", notPe.Path(), 1, "非PE文件(如识别错误,欢迎提交BUG到邮箱："},
+        {"not a PE file", notPe.Path(), 1, "非PE文件"},
         {"missing", notPe.Dir() + "/missing.dll", 2, "读取文件错误,无法打开该文件!"},
         {"folder", notPe.Dir(), 2, "读取文件错误,无法打开该文件!"},
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,30 @@ TEST_P(AddressConvertTest, DataNearTheEndOfTheFile) {
     f = Run(AddressKind::Raw, "1C03");
     EXPECT_EQ(f.section, kOut);
     EXPECT_EQ(f.data, kOut);
+}
+
+// A file of 2 GiB and more (sparse on disk) holds bytes at offsets from 0x80000000: they are
+// data, not out of range.
+TEST_P(AddressConvertTest, DataOfAFileOfTwoGigabytes) {
+    test::TempFile temp(pe_.Bytes());
+    std::filesystem::resize_file(temp.Path(), 0x80000010ull);
+    {
+        std::fstream out(temp.Path(), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(0x7FFFFFFCll);
+        out.write("\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC", 12);
+    }
+    auto file = ImageFile::Open(temp.Path());
+    ASSERT_TRUE(file);
+    struct Probe {
+        const char* raw;
+        const char* data;
+    };
+    for (const Probe& p : {Probe{"7FFFFFFC", "11 22 33 44 55 66 77 88 "}, Probe{"80000000", "55 66 77 88 99 AA BB CC "},
+                           Probe{"8000000C", "00 00 00 00 [End]"}, Probe{"80000010", kOut}}) {
+        AddressFields f = Calculate(AddressKind::Raw, p.raw, &*file, sections_);
+        EXPECT_EQ(f.raw, p.raw);
+        EXPECT_EQ(f.data, p.data) << p.raw;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pe32AndPe64, AddressConvertTest, ::testing::Bool(),

@@ -156,7 +156,7 @@ TEST(DebugDirectoryEditorTest, ReadPdbPathScansBackwards) {
         {"start past the end", std::string("xx\0a.pdb", 8), 8, "", 0},
         {"start far past the end", std::string("a.pdb", 5), 0xFFFFFFFF, "", 0},
         {"runs to the start of the file", "a.pdbxyz", 7, "a.pdbxyz", 0},
-        {"runs to the start without .pdb", "abc", 2, "abc", 0},
+        {"runs to the start without .pdb", "abc", 2, "", 0},
         {"several blocks", std::string(1, '\0') + longPath + std::string(1, '\0'),
          static_cast<uint32_t>(longPath.size()), longPath, 1},
         {"longer than any path", std::string(1, '\0') + std::string(kMaxPdbPathLength + 1, 'b') + ".pdb",
@@ -168,6 +168,21 @@ TEST(DebugDirectoryEditorTest, ReadPdbPathScansBackwards) {
         EXPECT_EQ(path.bytes, c.path);
         EXPECT_EQ(path.offset, c.offset);
     }
+}
+
+// An entry whose data is the start of the file ("MZ" and the DOS header's first bytes, no zero
+// before them) names no program database.
+TEST(DebugDirectoryEditorTest, DataAtTheStartOfTheFileIsNoPath) {
+    PeBuilder pe = DebugImage(false, {{2, "RSDS"}});
+    pe.Set32(test::kDebugDirectoryRaw + 0x10, 4);  // SizeOfData
+    pe.Set32(test::kDebugDirectoryRaw + 0x18, 0);  // PointerToRawData
+    pe.Set16(2, 0x0041);                           // e_cblp: "MZA" before the scan's first zero
+    DebugDirectoryPage page = Load(pe);
+    EXPECT_EQ(page.fields[5].text, "00000004");
+    EXPECT_EQ(page.fields[7].text, "00000000");
+    EXPECT_EQ(page.fields[8].text, "");
+    EXPECT_EQ(page.fields[9].text, "");
+    EXPECT_EQ(page.hint, "存在调试信息!");
 }
 
 // A file on disk is read in blocks: the scan of a long path costs a few reads, not one per byte.

@@ -83,15 +83,17 @@ TEST_F(FileInfoPageTest, NotAPeFile) {
         FileInfoOutcome outcome = FileInfoOutcome::Pe;
         std::string text = FileInfoPageText(FileInfoMode::FileInfo, file.Path(), SectionList{}, &outcome);
         EXPECT_EQ(outcome, FileInfoOutcome::NotPe);
-        const std::string head = kFrameTop + "文件路径：\"" + file.Path() + "\"\r\n\r\n非PE文件(如识别错误,欢迎提交BUG到邮箱：";
-        const std::string tail = "中)!" + kFrameBottom;
+        const std::string head = kFrameTop + "文件路径：\"" + file.Path() + "\"\r\n\r\n非PE文件";
         ASSERT_TRUE(text.starts_with(head)) << text;
-        ASSERT_TRUE(text.ends_with(tail)) << text;
-        // Between them, the maintainers' address.
-        std::string address = text.substr(head.size(), text.size() - head.size() - tail.size());
-        EXPECT_NE(address.find('@'), std::string::npos) << address;
-        EXPECT_EQ(address.find_first_of(" \r\n"), std::string::npos) << address;
+        ASSERT_TRUE(text.ends_with("!" + kFrameBottom)) << text;
     }
+}
+
+// The hint invites a report to the build's contact address, and only when there is one: no
+// address is made up.
+TEST_F(FileInfoPageTest, NotPeHintNamesTheContactAddressOnlyWhenThereIsOne) {
+    EXPECT_EQ(NotPeText("bugs@vantle.test"), "非PE文件(如识别错误,欢迎提交BUG到邮箱：bugs@vantle.test中)!");
+    EXPECT_EQ(NotPeText(""), "非PE文件!");
 }
 
 TEST_F(FileInfoPageTest, PeFileShowsPathAndSummary) {

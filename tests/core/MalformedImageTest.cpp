@@ -37,7 +37,7 @@ using test::TempFile;
 const std::string kEquals(96, '=');
 const std::string kDashes(96, '-');
 constexpr char kClosingLine[] = "结束:整个文件的结构解析完毕!!";
-constexpr char kNotPe[] = "非PE文件(如识别错误,欢迎提交BUG到邮箱：";
+constexpr char kNotPe[] = "非PE文件";
 
 struct Inspection {
     std::string report;

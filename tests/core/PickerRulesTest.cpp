@@ -58,24 +58,28 @@ TEST(PickerRulesTest, CharacteristicsFromAndToValue) {
     struct Case {
         int32_t value;
         unsigned ticked;
+        unsigned hidden;
         const char* valueText;
         const char* flags;
     };
     const Case cases[] = {
-        {0x010F, 0x010F, "010F", "1h 2h 4h 8h 100h"},
-        {0x00F0, 0x0000, "0000", ""},  // 0x0040 hides 0x10, 0x20 and 0x80
-        {0x00B0, 0x00B0, "00B0", "10h 20h 80h"},
-        {0xFFFF, 0xFF0F, "FF0F", "1h 2h 4h 8h 100h 200h 400h 800h 1000h 2000h 4000h 8000h"},
-        {0x0000, 0x0000, "0000", ""},
-        {0x2102, 0x2102, "2102", "2h 100h 2000h"},
-        {0x12345, 0x2305, "2305", "1h 4h 100h 200h 2000h"},  // bits above 16 are ignored
-        {-1, 0xFF0F, "FF0F", "1h 2h 4h 8h 100h 200h 400h 800h 1000h 2000h 4000h 8000h"},
+        {0x010F, 0x010F, 0x0000, "010F", "1h 2h 4h 8h 100h"},
+        // 0x0040 has no box and leaves 0x10, 0x20 and 0x80 unticked: they are kept as they were.
+        {0x00F0, 0x0000, 0x00F0, "00F0", "10h 20h 40h 80h"},
+        {0x0162, 0x0102, 0x0060, "0162", "2h 20h 40h 100h"},
+        {0x00B0, 0x00B0, 0x0000, "00B0", "10h 20h 80h"},
+        {0xFFFF, 0xFF0F, 0x00F0, "FFFF", "1h 2h 4h 8h 10h 20h 40h 80h 100h 200h 400h 800h 1000h 2000h 4000h 8000h"},
+        {0x0000, 0x0000, 0x0000, "0000", ""},
+        {0x2102, 0x2102, 0x0000, "2102", "2h 100h 2000h"},
+        {0x12345, 0x2305, 0x0040, "2345", "1h 4h 40h 100h 200h 2000h"},  // bits above 16 are ignored
+        {-1, 0xFF0F, 0x00F0, "FFFF", "1h 2h 4h 8h 10h 20h 40h 80h 100h 200h 400h 800h 1000h 2000h 4000h 8000h"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CharacteristicsChecks checks = SetChecksFromValue(c.value);
         EXPECT_EQ(Ticked(checks), c.ticked);
-        CharacteristicsValue shown = UpdateValueFromChecks(checks);
+        EXPECT_EQ(HiddenCharacteristics(c.value), c.hidden);
+        CharacteristicsValue shown = UpdateValueFromChecks(checks, HiddenCharacteristics(c.value));
         EXPECT_EQ(shown.valueText, c.valueText);
         EXPECT_EQ(shown.flagList, c.flags);
     }

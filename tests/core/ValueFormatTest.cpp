@@ -78,6 +78,12 @@ TEST(ValueFormatTest, FormatBytesAt) {
     EXPECT_EQ(FormatBytesAt(f, 10, 8), "超出范围");
     EXPECT_EQ(FormatBytesAt(f, -1, 8), "超出范围");
     EXPECT_EQ(FormatBytesAt(f, 0, 0), "");
+    // The unsigned form reads the same where both can read (files of 2 GiB and more: see the
+    // address converter's tests).
+    for (uint32_t at : {0u, 9u, 10u, 0x80000000u, 0xFFFFFFFFu}) {
+        const int32_t signedAt = static_cast<int32_t>(at);
+        EXPECT_EQ(FormatBytesAtUnsigned(f, at, 8), FormatBytesAt(f, signedAt, 8)) << at;
+    }
     EXPECT_EQ(FormatBytesAt(f, 0, -5), "");
 }
 

@@ -21,7 +21,9 @@
 #include "gui/platform/TextView.h"
 #include "gui/tools/CFindDlg.h"
 #include "gui/app/FindThread.h"
+#include "EditorSupport.h"
 #include "GuiTestSupport.h"
+#include "support/PeBuilder.h"
 
 namespace vantle::test {
 namespace {
@@ -294,6 +296,38 @@ TEST_F(FindDialogTest, ClosingTheProgramStopsASearch) {
     Text(dialog)->setText(QStringLiteral("section"));
     QTest::mouseClick(FindNext(dialog), Qt::LeftButton);
     // TearDown ends the main window while the worker may still search.
+}
+
+}  // namespace
+}  // namespace vantle::test
+
+namespace vantle::test {
+namespace {
+
+// Opening another file forgets the last search: the same text then searches the new report
+// afresh instead of stepping through the old report's hits with the old count.
+TEST_F(FindDialogTest, OpeningAFileForgetsTheSearch) {
+    TempFile one(PeBuilder::Pe32().Bytes(), "one.exe");
+    TempFile two(PeBuilder::Pe64().Bytes(), "two.exe");
+    OpenThroughMenu(frame, one.Path());
+    CFindDlg* dialog = Command();
+    Search(dialog, "image_");
+    const int32_t hitsInOne = page->HitCount();
+    ASSERT_GT(hitsInOne, 1);
+    Search(dialog, "image_");
+    EXPECT_EQ(Count(), QStringLiteral("查找: [2/%1]").arg(hitsInOne));
+
+    OpenThroughMenu(frame, two.Path());
+    Settle();
+    EXPECT_EQ(Count(), QStringLiteral("查找: [统计]"));
+    EXPECT_EQ(page->HitCount(), 0);
+    EXPECT_EQ(page->LastPattern(), "");
+    EXPECT_EQ(view->ColoredRangeCount(), 0);
+
+    Search(dialog, "image_");
+    EXPECT_EQ(Count(), QStringLiteral("查找: [1/%1]").arg(page->HitCount()));
+    EXPECT_EQ(Selected().toLower(), QStringLiteral("image_"));
+    EXPECT_EQ(page->CurrentHit(), 0);
 }
 
 }  // namespace

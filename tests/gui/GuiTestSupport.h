@@ -54,6 +54,21 @@ protected:
         Settle();
     }
 
+    // Opens the single-instance window of `kind` as its command does.
+    template <class Dialog>
+    Dialog* Open(DialogKind kind) {
+        frame->OpenToolWindow(kind);
+        Settle();
+        return qobject_cast<Dialog*>(frame->Slot(kind).dialog.data());
+    }
+
+    // Opens `path` as File > Open does.
+    void OpenFile(const std::string& path) {
+        frame->View()->SetFileChooser([path](QWidget*) { return QString::fromStdString(path); });
+        frame->View()->OpenFileFromMenu();
+        Settle();
+    }
+
     CMainFrame* frame = nullptr;
 };
 

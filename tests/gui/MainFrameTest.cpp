@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -23,7 +26,6 @@
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/DialogUnits.h"
 #include "gui/platform/Fonts.h"
-#include "gui/viewers/CResourceDlg.h"
 #include "GuiTestSupport.h"
 
 namespace vantle::test {
@@ -62,6 +64,8 @@ TEST_F(MainFrameTest, MenuHasEveryItemWithItsTextAndId) {
         "工具(&T) > 计算(&R) | -",
         "工具(&T) > 计算(&R) | 虚拟地址与文件偏移地址相互转换   (&C)#id32780",
         "工具(&T) > 查找(&F) | 在 [PE文件结构] 窗口中查找字符 (&F)#id32786",
+        "工具(&T) | -",
+        "工具(&T) | 安全特性                                    (&M)#id32799",
         "编辑(&E) | IMAGE_DOS_HEADER (DOS文件头)              (&U)#id32771",
         "编辑(&E) | IMAGE_FILE_HEADER (映像文件头)             (&F)#id32772",
         "编辑(&E) | IMAGE_OPTIONAL_HEADER (可选映像头)   (&O)#id32775",
@@ -76,6 +80,9 @@ TEST_F(MainFrameTest, MenuHasEveryItemWithItsTextAndId) {
         "编辑(&E) | Export Directory (导出表)#id32791",
         "编辑(&E) | Delay Import Descriptor (延迟导入表)#id32792",
         "编辑(&E) | Resource Directory (资源)#id32793",
+        "编辑(&E) | Base Relocation Table (重定位表)              (&R)#id32796",
+        "编辑(&E) | TLS Directory (TLS 表)                             (&T)#id32797",
+        "编辑(&E) | Load Configuration (加载配置)                  (&C)#id32798",
         "查看(&V) | 工具栏(&T)#id59392",
         "查看(&V) | 状态栏(&S)#id59393",
         "帮助(&H) | 关于 Vantle(&A)...#id57664",
@@ -177,6 +184,20 @@ TEST_F(MainFrameTest, StatusBarPanes) {
 
     frame->SetFindCountText(QStringLiteral("查找: [3/17]"));
     EXPECT_EQ(count->text(), QStringLiteral("查找: [3/17]"));
+    // A count of five digits widens the pane to its text instead of being cut.
+    frame->SetFindCountText(QStringLiteral("查找: [65535/65535]"));
+    QApplication::processEvents();
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_GT(count->width(), 75);
+}
+
+// With no language from the system (the suites run with LC_ALL=C.UTF-8), the program's locale
+// is the interface's: dates and the file types' descriptions of the Open dialog are Chinese.
+TEST_F(MainFrameTest, LocaleIsChineseWhenTheSystemGivesNone) {
+    ASSERT_EQ(QLocale::system().language(), QLocale::C);
+    EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), QStringLiteral("文件夹"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("2026/12/14"));
 }
 
 TEST_F(MainFrameTest, ViewMenuShowsAndHidesTheBars) {
@@ -269,7 +290,7 @@ TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon) {
 
 constexpr DialogKind kAllKinds[] = {DialogKind::DosHeader,    DialogKind::FileHeader,     DialogKind::OptionalHeader,
                                     DialogKind::DataDirectory, DialogKind::SectionTable,  DialogKind::ImportTable,
-                                    DialogKind::DebugDirectory, DialogKind::BoundImport,  CResourceDlg::kKind,
+                                    DialogKind::DebugDirectory, DialogKind::BoundImport,  DialogKind::Resources,
                                     DialogKind::Find};
 
 // A tool window for the slot tests: counts how often it was made and reloaded.
@@ -306,7 +327,7 @@ TEST_F(MainFrameTest, SingleInstanceWindowOpensOnceAndReloadsInOrder) {
     EXPECT_EQ(fakes.reloaded,
               (std::vector<DialogKind>{DialogKind::DosHeader, DialogKind::FileHeader, DialogKind::OptionalHeader,
                                        DialogKind::DataDirectory, DialogKind::SectionTable, DialogKind::ImportTable,
-                                       DialogKind::DebugDirectory, DialogKind::BoundImport, CResourceDlg::kKind}));
+                                       DialogKind::DebugDirectory, DialogKind::BoundImport, DialogKind::Resources}));
 
     // A window that has ended (its flag cleared) is neither reloaded nor focused again.
     frame->Slot(DialogKind::FileHeader).open = false;

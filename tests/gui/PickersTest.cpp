@@ -66,7 +66,8 @@ TEST_F(PickersTest, Machine) {
         {"8664", 25, -2, true, "8664"},
         {"01c2", 13, -2, true, "01C2"},
         {"01C0", 12, 27, true, "C0EE"},
-        {"AA64", -1, -2, true, "0000"},   // no selection hands back 0000
+        {"AA64", -1, -2, true, "AA64"},   // no selection leaves the text as it was
+        {"", -1, -2, true, ""},
         {"", -1, 1, true, "014C"},
     };
     for (const Case& c : cases) {
@@ -79,6 +80,7 @@ TEST_F(PickersTest, Machine) {
             EXPECT_FALSE(list->isEditable());
             EXPECT_EQ(list->count(), 28);
             EXPECT_EQ(list->itemText(1), "IMAGE_FILE_MACHINE_I386           0x014C");
+            EXPECT_EQ(d->focusWidget(), list);
             shown = list->currentIndex();
             if (c.choose != -2) list->setCurrentIndex(c.choose);
             c.ok ? ClickOk(d) : ClickCancel(d);
@@ -86,6 +88,12 @@ TEST_F(PickersTest, Machine) {
         EXPECT_EQ(shown, c.selected);
         EXPECT_EQ(after, c.after);
     }
+    // The list has the focus: the arrow keys choose at once.
+    EXPECT_EQ(Pick(editor, 1000, "014C", 1081, "dlg135", [](QDialog* d) {
+                  QTest::keyClick(d->focusWidget(), Qt::Key_Down);
+                  ClickOk(d);
+              }),
+              "0162");
     // The file's own value, after the pickers: refresh restores it.
     QTest::mouseClick(Find<QPushButton>(editor, "id3"), Qt::LeftButton);
     EXPECT_EQ(editor->Field(1000)->text(), "014C");
@@ -112,18 +120,31 @@ TEST_F(PickersTest, Characteristics) {
     EXPECT_EQ(ticked, (std::vector<int>{1047, 1053, 1058}));
     EXPECT_EQ(value, "2102");
     EXPECT_EQ(flags, "2h 100h 2000h");
-    // 00F0 ticks nothing; a click updates value and list at once; OK hands the value back.
+    // 00F0 ticks nothing, but its bits are kept; a click updates value and list at once; OK
+    // hands the value back.
     EXPECT_EQ(Pick(editor, 1006, "00F0", 1083, "dlg136", [&](QDialog* d) {
                   look(d);
-                  EXPECT_EQ(value, "0000");
+                  EXPECT_EQ(value, "00F0");
+                  EXPECT_EQ(flags, "10h 20h 40h 80h");
                   ClickIndicator(Find<QCheckBox>(d, "id1046"));
                   ClickIndicator(Find<QCheckBox>(d, "id1058"));
-                  EXPECT_EQ(Find<QLabel>(d, "id1084")->text(), "2001");
-                  EXPECT_EQ(Find<QLabel>(d, "id1085")->text(), "1h 2000h");
+                  EXPECT_EQ(Find<QLabel>(d, "id1084")->text(), "20F1");
+                  EXPECT_EQ(Find<QLabel>(d, "id1085")->text(), "1h 10h 20h 40h 80h 2000h");
                   ClickOk(d);
               }),
-              "2001");
+              "20F1");
     EXPECT_TRUE(ticked.empty());
+    // 0162 (LARGE_ADDRESS_AWARE beside 0x0040) comes back whole when nothing is touched.
+    EXPECT_EQ(Pick(editor, 1006, "0162", 1083, "dlg136", ClickOk), "0162");
+    // A kept bit's box, once clicked, decides the bit: ticked, then unticked.
+    EXPECT_EQ(Pick(editor, 1006, "0162", 1083, "dlg136", [&](QDialog* d) {
+                  ClickIndicator(Find<QCheckBox>(d, "id1051"));
+                  EXPECT_EQ(Find<QLabel>(d, "id1084")->text(), "0162");
+                  ClickIndicator(Find<QCheckBox>(d, "id1051"));
+                  EXPECT_EQ(Find<QLabel>(d, "id1084")->text(), "0142");
+                  ClickOk(d);
+              }),
+              "0142");
     // Escape leaves the typed text.
     EXPECT_EQ(Pick(editor, 1006, "010f", 1083, "dlg136", [&](QDialog* d) {
                   look(d);
@@ -207,7 +228,9 @@ TEST_F(PickersTest, DebugType) {
         const char* after;
     };
     const Case cases[] = {
-        {"2", 2, -2, "00000002"}, {"0002", 2, -2, "00000002"}, {"0C", -1, -2, "00000000"},
+        {"2", 2, -2, "00000002"}, {"0002", 2, -2, "00000002"},
+        {"0D", -1, -2, "0D"},  // a type the list lacks (POGO) stays
+        {"00000010", -1, -2, "00000010"},
         {"", -1, 11, "0000000B"},  {"1", 1, 0, "00000000"},
     };
     for (const Case& c : cases) {

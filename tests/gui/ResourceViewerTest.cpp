@@ -55,7 +55,7 @@ protected:
         Start({"vantle", image_->Path()});
         frame->Action(32793)->trigger();
         Settle();
-        dialog = qobject_cast<CResourceDlg*>(frame->Slot(CResourceDlg::kKind).dialog.data());
+        dialog = qobject_cast<CResourceDlg*>(frame->Slot(DialogKind::Resources).dialog.data());
         ASSERT_NE(dialog, nullptr);
         core = std::make_unique<Core>(Sample());
         previousBox_ = SetMessageBoxAnswerer([this](QWidget*, const QString& text) { boxes << text; });
@@ -269,7 +269,7 @@ TEST_F(ResourceViewerTest, RefreshAndAnotherFileReload) {
     frame->View()->SetFileChooser([&](QWidget*) { return QString::fromStdString(plain.Path()); });
     frame->View()->OpenFileFromMenu();
     Settle();
-    EXPECT_EQ(frame->Slot(CResourceDlg::kKind).dialog, dialog);
+    EXPECT_EQ(frame->Slot(DialogKind::Resources).dialog, dialog);
     EXPECT_EQ(dialog->ShownStatus(), QStringLiteral("[资源]数目：0"));
     EXPECT_EQ(dialog->Model()->rowCount(), 0);
 }

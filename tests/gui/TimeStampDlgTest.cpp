@@ -99,6 +99,31 @@ TEST_F(TimeStampDlgTest, StampToCalendarTool) {
     }
 }
 
+// Opened as a tool the converter has no OK button: Enter computes, in either direction, and
+// the window stays.
+TEST_F(TimeStampDlgTest, EnterComputesInTheTool) {
+    QDialog* d = OpenTool(32773);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(Find<QPushButton>(d, "id1080")->isDefault());
+    auto* stamp = Find<FieldEdit>(d, "id1000");
+    stamp->clear();
+    QTest::keyClicks(stamp, "22a37330");
+    QTest::keyClick(stamp, Qt::Key_Return);
+    Shown after = Look(d);
+    EXPECT_EQ(after.stamp, "22A37330");
+    EXPECT_EQ(after.date, "1988-6-1");
+    EXPECT_EQ(after.time, "12:00:00");
+    EXPECT_TRUE(d->isVisible());
+
+    QDialog* back = OpenTool(32774);
+    ASSERT_NE(back, nullptr);
+    QWidget* date = Find<QWidget>(back, "id1086");
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Enter);
+    EXPECT_EQ(Look(back).stamp, "00000000");  // 1970-1-1 8:00:00 in Asia/Shanghai
+    EXPECT_TRUE(back->isVisible());
+}
+
 TEST_F(TimeStampDlgTest, CalendarToStampToolAndSwitchingBack) {
     QDialog* d = OpenTool(32774);
     Shown s = Look(d);

@@ -87,20 +87,6 @@ protected:
         CopyTextToClipboard("before");
     }
 
-    template <class Dialog>
-    Dialog* Open(DialogKind kind) {
-        frame->OpenToolWindow(kind);
-        Settle();
-        return qobject_cast<Dialog*>(frame->Slot(kind).dialog.data());
-    }
-
-    // Opens `path` as File > Open does.
-    void OpenFile(const std::string& path) {
-        frame->View()->SetFileChooser([path](QWidget*) { return QString::fromStdString(path); });
-        frame->View()->OpenFileFromMenu();
-        Settle();
-    }
-
     std::unique_ptr<TempFile> program_;
     std::unique_ptr<TempFile> library_;
 };
@@ -119,7 +105,7 @@ TEST_F(ViewersTest, CommandsOpenEachViewerOnceAtItsTemplateSize) {
         {32781, DialogKind::ImportTable, "dlg143", "[ Import Descriptor (导入表) ]", {441, 259}, {"id1093", "id1094"}},
         {32790, DialogKind::BoundImport, "dlg147", "[ Bound Import Descriptor (绑定导入表) ]", {441, 237},
          {"id1160", "id1161"}},
-        {32793, CResourceDlg::kKind, "dlg153", "[ Resource Directory (资源) ]", {460, 280}, {}},
+        {32793, DialogKind::Resources, "dlg153", "[ Resource Directory (资源) ]", {460, 280}, {}},
     };
     const DialogUnits units(DialogFont());
     for (const Case& c : cases) {
@@ -429,7 +415,7 @@ TEST_F(ViewersTest, DataDirectoryEditorButtonsOpenTheViewers) {
     };
     for (const Case& c : {Case{"id1102", DialogKind::ImportTable, "[导入表]数目：3"},
                           Case{"id1112", DialogKind::BoundImport, "[绑定导入表]数目：2"},
-                          Case{"id1103", CResourceDlg::kKind, "[资源]数目：0"}}) {
+                          Case{"id1103", DialogKind::Resources, "[资源]数目：0"}}) {
         SCOPED_TRACE(c.button);
         auto* button = Find<QPushButton>(editor, c.button);
         ASSERT_NE(button, nullptr);

@@ -5,6 +5,7 @@
 #
 #   check.sh desktop FILE.desktop
 #   check.sh metainfo FILE.metainfo.xml
+#   check.sh mime PACKAGE.xml FILE.desktop   (the MIME package of PE images)
 #   check.sh man CLI PAGE...                 (CLI: vantle-cli, whose commands the pages list)
 #   check.sh completion CLI COMPLETION_FILE
 #   check.sh install BUILD_DIR EXPECTED_FILES
@@ -49,7 +50,35 @@ check_desktop() {
 check_metainfo() {
   local out
   out=$(appstreamcli validate --no-net --no-color "$1" 2>&1) || fail "appstreamcli validate: $out"
-  grep -q '<screenshot type="default">' "$1" || fail "$1: no screenshot"
+  grep -q '<project_license>MIT</project_license>' "$1" || fail "$1: no project_license MIT"
+  # Screenshots come with a home page the build names; the first is the default one.
+  if grep -q '<screenshots>' "$1"; then
+    grep -q '<screenshot type="default">' "$1" || fail "$1: no default screenshot"
+  fi
+  ! grep -qi 'example\.' "$1" || fail "$1: names a made-up address"
+}
+
+# The MIME package, installed in a temporary data home: every kind of PE image gets the type
+# the desktop entry lists, by its name or by its "MZ"; other files keep theirs.
+check_mime() {
+  local package=$1 desktop=$2 type=application/vnd.microsoft.portable-executable name got
+  make_temp
+  mkdir -p "$tmp/data/mime/packages" "$tmp/files"
+  cp "$package" "$tmp/data/mime/packages/" || fail "cannot copy $package"
+  update-mime-database "$tmp/data/mime" > /dev/null 2>&1 || fail "update-mime-database failed"
+  grep -q "^MimeType=.*$type;" "$desktop" || fail "$desktop: $type missing from MimeType"
+  for name in a.dll b.sys c.efi d.ocx e.cpl f.scr g.drv h.mui APP.DLL no-extension; do
+    printf 'MZ\x90\x00' > "$tmp/files/$name"
+  done
+  printf 'plain text\n' > "$tmp/files/notes.txt"
+  # The desktop's own query: GNOME's goes through GIO, which reads the shared MIME database.
+  query() { XDG_DATA_HOME="$tmp/data" XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$1"; }
+  for name in a.dll b.sys c.efi d.ocx e.cpl f.scr g.drv h.mui APP.DLL no-extension; do
+    got=$(query "$tmp/files/$name")
+    [ "$got" = "$type" ] || fail "xdg-mime query filetype $name: got '$got', want '$type'"
+  done
+  got=$(query "$tmp/files/notes.txt")
+  [ "$got" = text/plain ] || fail "xdg-mime query filetype notes.txt: got '$got'"
 }
 
 check_man() {
@@ -140,12 +169,20 @@ check_package() {
   for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins; do
     [[ $depends == *"$package"* ]] || fail "Depends lacks $package: $depends"
   done
+  # The maintainer is the project, with no made-up address; no home page is made up either.
+  local maintainer
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer == "The Vantle authors"* ]] || fail "Maintainer: $maintainer"
+  ! dpkg-deb -f "$deb" Maintainer Homepage | grep -qi 'example\.' || fail "the package names a made-up address"
   dpkg-deb -x "$deb" "$dir/root" || fail "dpkg-deb -x failed"
+  grep -qx 'License: MIT' "$dir/root/usr/share/doc/vantle/copyright" || fail "copyright: no 'License: MIT'"
+  grep -qx 'Copyright: 2026 The Vantle authors' "$dir/root/usr/share/doc/vantle/copyright" ||
+    fail "copyright: no 'Copyright: 2026 The Vantle authors'"
   "$dir/root/usr/bin/vantle-cli" --version > /dev/null || fail "the packaged vantle-cli does not run"
 }
 
 case ${1:-} in
-  desktop | metainfo | man | completion | install | package)
+  desktop | metainfo | mime | man | completion | install | package)
     check=$1
     shift
     "check_$check" "$@"

@@ -44,6 +44,17 @@ uint64_t ChooseEntry(const ImageFile& file, uint32_t directory, uint32_t count) 
 
 }  // namespace
 
+namespace {
+
+// The run collected (last byte first), beginning at `offset`, when it names a program database.
+PdbPath PathIfPdb(const std::string& reversed, uint32_t offset) {
+    std::string bytes(reversed.rbegin(), reversed.rend());
+    if (bytes.find(".pdb") == std::string::npos) return {};
+    return {std::move(bytes), offset};
+}
+
+}  // namespace
+
 PdbPath ReadPdbPath(const ImageFile& file, uint32_t start) {
     std::string reversed;  // the bytes collected, last byte first
     uint8_t block[kScanBlock];
@@ -57,18 +68,15 @@ PdbPath ReadPdbPath(const ImageFile& file, uint32_t start) {
             break;
         }
         for (size_t i = want; i-- > 0;) {
-            if (block[i] == 0) {
-                std::string bytes(reversed.rbegin(), reversed.rend());
-                if (bytes.find(".pdb") == std::string::npos) return {};
-                return {std::move(bytes), static_cast<uint32_t>(blockStart + i + 1)};
-            }
+            if (block[i] == 0) return PathIfPdb(reversed, static_cast<uint32_t>(blockStart + i + 1));
             reversed.push_back(static_cast<char>(block[i]));
             if (reversed.size() > kMaxPdbPathLength) return {};
         }
         if (blockStart == 0) break;  // passed the start of the file
         end = blockStart;
     }
-    return {std::string(reversed.rbegin(), reversed.rend()), 0};
+    // A run that begins the file is a path only by the same test as any other.
+    return PathIfPdb(reversed, 0);
 }
 
 DebugDirectoryPage DebugDirectoryEditor(const ImageFile* file, const SectionList& sections) {

@@ -40,7 +40,8 @@ inline constexpr size_t kMaxPdbPathLength = 0x8000;
 
 // Scans backwards from `start` for the zero byte in front of a path and returns the bytes after
 // it up to `start`, when they hold ".pdb" (lower case). Nothing when no byte can be read at
-// `start`. A scan that passes the start of the file returns what it collected, at offset 0.
+// `start`. A scan that passes the start of the file returns what it collected, at offset 0,
+// under the same ".pdb" test.
 // The file is read backwards in blocks, not byte by byte.
 PdbPath ReadPdbPath(const ImageFile& file, uint32_t start);
 

@@ -61,13 +61,22 @@ CharacteristicsChecks SetChecksFromValue(int32_t value) {
     return checks;
 }
 
-CharacteristicsValue UpdateValueFromChecks(const CharacteristicsChecks& checks) {
-    unsigned sum = 0;
+uint16_t HiddenCharacteristics(int32_t value) {
+    const auto bits = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+    const CharacteristicsChecks checks = SetChecksFromValue(value);
+    uint16_t shown = 0;
+    for (size_t i = 0; i < kFileCharacteristicsTable.size(); ++i)
+        if (checks[i]) shown = static_cast<uint16_t>(shown | kFileCharacteristicsTable[i].value);
+    return static_cast<uint16_t>(bits & ~shown);
+}
+
+CharacteristicsValue UpdateValueFromChecks(const CharacteristicsChecks& checks, uint16_t kept) {
+    unsigned sum = kept;
+    for (size_t i = 0; i < kFileCharacteristicsTable.size(); ++i)
+        if (checks[i]) sum |= kFileCharacteristicsTable[i].value;
     CharacteristicsValue result;
-    for (size_t i = 0; i < kFileCharacteristicsTable.size(); ++i) {
-        if (!checks[i]) continue;
-        unsigned flag = kFileCharacteristicsTable[i].value;
-        sum += flag;
+    for (unsigned flag = 1; flag <= 0x8000u; flag <<= 1) {
+        if ((sum & flag) == 0) continue;
         if (!result.flagList.empty()) result.flagList += ' ';
         AppendFormat(result.flagList, "%Xh", flag);
     }

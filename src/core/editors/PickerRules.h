@@ -36,11 +36,16 @@ using CharacteristicsChecks = std::array<bool, 15>;
 // no box) leaves the boxes of 0x0010, 0x0020 and 0x0080 unticked.
 CharacteristicsChecks SetChecksFromValue(int32_t value);
 
+// The set bits of a value's low 16 bits that no ticked box shows: 0x0040, which has no box, and
+// with it 0x0010, 0x0020 and 0x0080. The picker keeps them as they were, so that opening it and
+// pressing OK changes nothing; a click on one of those boxes hands its bit to the box.
+uint16_t HiddenCharacteristics(int32_t value);
+
 struct CharacteristicsValue {
-    std::string valueText;  // the sum of the ticked bits, "%04X"
-    std::string flagList;   // the ticked bits in ascending order, "1h 2h 100h"
+    std::string valueText;  // the ticked bits and the kept ones, "%04X"
+    std::string flagList;   // the bits of that value in ascending order, "1h 2h 100h"
 };
-CharacteristicsValue UpdateValueFromChecks(const CharacteristicsChecks& checks);
+CharacteristicsValue UpdateValueFromChecks(const CharacteristicsChecks& checks, uint16_t kept = 0);
 
 // ---- Subsystem -----------------------------------------------------------------------------
 

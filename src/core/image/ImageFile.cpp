@@ -72,8 +72,8 @@ ImageFile::~ImageFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-size_t ImageFile::RawRead(uint64_t offset, uint8_t* out, size_t count) const {
-    if (offset >= size_ || offset >= kSeekLimit || count == 0) return 0;
+size_t ImageFile::RawRead(uint64_t offset, uint8_t* out, size_t count, uint64_t limit) const {
+    if (offset >= size_ || offset >= limit || count == 0) return 0;
     if (count > size_ - offset) count = static_cast<size_t>(size_ - offset);
     if (fd_ < 0) {
         std::memcpy(out, memory_.data() + offset, count);
@@ -126,6 +126,10 @@ size_t ImageFile::ReadAt(uint64_t offset, void* out, size_t count) const {
         return done;
     }
     return RawRead(offset, dst, count);
+}
+
+size_t ImageFile::ReadContents(uint64_t offset, void* out, size_t count) const {
+    return RawRead(offset, static_cast<uint8_t*>(out), count, UINT64_MAX);
 }
 
 uint64_t ImageFile::ReadLE(uint64_t offset, unsigned width) const {

@@ -41,6 +41,11 @@ public:
     // fewer at the end of the file, none past it or at offsets of kSeekLimit and above.
     size_t ReadAt(uint64_t offset, void* out, size_t count) const;
 
+    // Copies up to `count` bytes of the file's contents from `offset`, past kSeekLimit too: for
+    // digests of the whole file, which read it once from the first byte to the last. Returns how
+    // many were copied (fewer at the end of the file, or when it cannot be read further).
+    size_t ReadContents(uint64_t offset, void* out, size_t count) const;
+
     // The byte at `offset`, or -1 when there is none (end of file or unreachable offset).
     int ByteAt(uint64_t offset) const {
         if (offset >= windowStart_ && offset - windowStart_ < windowLength_)
@@ -71,7 +76,7 @@ private:
     ImageFile() = default;
     int SlowByteAt(uint64_t offset) const;
     const uint8_t* SlowRun(uint64_t offset, size_t length) const;
-    size_t RawRead(uint64_t offset, uint8_t* out, size_t count) const;
+    size_t RawRead(uint64_t offset, uint8_t* out, size_t count, uint64_t limit = kSeekLimit) const;
 
     static constexpr size_t kWindowSize = 16 * 1024;
 

@@ -1,5 +1,6 @@
 #include "core/image/ValueFormat.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -46,6 +47,22 @@ std::string FormatBytesAt(const ImageFile& file, int32_t offset, int32_t count) 
         text += kDigits[b & 0xF];
         text += ' ';
     }
+    return text;
+}
+
+std::string FormatBytesAtUnsigned(const ImageFile& file, uint32_t offset, int32_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    uint8_t bytes[16];
+    const size_t wanted = std::min(sizeof bytes, static_cast<size_t>(std::max(count, 0)));
+    const size_t got = file.ReadContents(offset, bytes, wanted);
+    if (wanted > 0 && got == 0) return "超出范围";
+    std::string text;
+    for (size_t i = 0; i < got; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+        text += ' ';
+    }
+    if (got < wanted) text += "[End]";
     return text;
 }
 

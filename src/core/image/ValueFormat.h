@@ -64,6 +64,9 @@ std::string SectionNameBytes(const uint8_t* nameBytes);
 // `count` bytes from `offset`, each as "%02X "; stops at the first byte that cannot be read,
 // with "超出范围" when that is the first and "[End]" otherwise.
 std::string FormatBytesAt(const ImageFile& file, int32_t offset, int32_t count);
+// The same from an unsigned offset, at most 16 bytes: offsets from 0x80000000 up name bytes of
+// files of 2 GiB and more.
+std::string FormatBytesAtUnsigned(const ImageFile& file, uint32_t offset, int32_t count);
 
 // Local calendar time (daylight saving as the time zone has it) to a time stamp; -1 when it cannot be represented in
 // a signed 32-bit count of seconds from 1970. Out-of-range members carry over (30 Feb -> 1 Mar).

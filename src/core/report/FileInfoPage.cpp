@@ -23,12 +23,17 @@ std::string AppendFileInfo(const std::string& path, const SectionList& sections,
         body += "读取文件错误,无法打开该文件!";
     } else if (!IsPeFile(*file)) {
         found(FileInfoOutcome::NotPe);
-        body += "非PE文件(如识别错误,欢迎提交BUG到邮箱：" VANTLE_CONTACT_EMAIL "中)!";
+        body += NotPeText(VANTLE_CONTACT_EMAIL);
     } else {
         found(FileInfoOutcome::Pe);
         body += FormatFileSummary(*file, path, sections);
     }
     return body;
+}
+
+std::string NotPeText(std::string_view contactAddress) {
+    if (contactAddress.empty()) return "非PE文件!";
+    return "非PE文件(如识别错误,欢迎提交BUG到邮箱：" + std::string(contactAddress) + "中)!";
 }
 
 std::string FileInfoPageText(FileInfoMode mode, const std::string& path, const SectionList& sections,

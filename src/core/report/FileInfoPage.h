@@ -3,6 +3,7 @@
 // hint (modes 0 to 2) or the file information (mode 3).
 
 #include <string>
+#include <string_view>
 
 #include "core/image/SectionList.h"
 
@@ -24,6 +25,11 @@ enum class FileInfoOutcome { NoPath, CannotOpen, NotPe, Pe };
 // `outcome`, when given, receives what was found.
 std::string AppendFileInfo(const std::string& path, const SectionList& sections,
                            FileInfoOutcome* outcome = nullptr);
+
+// The body for a file that is not a PE image. It invites a report of a misrecognised file to
+// the build's contact address; a build without one (the default: no address is made up) says
+// only that the file is not a PE image.
+std::string NotPeText(std::string_view contactAddress);
 
 // The whole page text in the given mode: the body between a rule of 96 '=' (with its line end)
 // and the same rule without one. `path` and `sections` are used by mode 3 only; the hint modes

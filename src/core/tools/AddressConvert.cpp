@@ -16,10 +16,11 @@ std::string Hex8(uint32_t value) { return Format("%08X", value); }
 // The address in "%08X", or "超出范围" for the out-of-image sentinel.
 std::string AddressText(uint32_t value) { return value == kOutOfImage ? kOutOfRange : Hex8(value); }
 
-// The eight bytes at `raw`, or "超出范围" when the file holds no byte there.
+// The eight bytes at `raw`, or "超出范围" when the file holds no byte there. The offset is
+// unsigned: a file of 2 GiB and more holds bytes from 0x80000000 on.
 std::string DataText(const ImageFile& file, uint32_t raw) {
     if (raw == kOutOfImage || int64_t{raw} > GetLastByteOffset(file)) return kOutOfRange;
-    return FormatBytesAt(file, static_cast<int32_t>(raw), 8);
+    return FormatBytesAtUnsigned(file, raw, 8);
 }
 
 }  // namespace

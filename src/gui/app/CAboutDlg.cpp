@@ -51,10 +51,11 @@ QString CAboutDlg::Description() {
                "          DOS头;文件头;可选头;目录表;区段表;\r\n"
                "          导入表;调试信息表;绑定导入表等.\r\n"
                "\r\n"
-               "计算功能：[时间戳/日历时间]转换;[VA/RVA/RAW]转换.\r\n"
-               "\r\n"
-               "问题反馈：") +
-           QStringLiteral(VANTLE_CONTACT_EMAIL) + QStringLiteral("\r\n");
+               "计算功能：[时间戳/日历时间]转换;[VA/RVA/RAW]转换.\r\n") +
+           // Where to report problems, when the build names an address.
+           (QStringLiteral(VANTLE_CONTACT_EMAIL).isEmpty()
+                ? QString()
+                : QStringLiteral("\r\n问题反馈：") + QStringLiteral(VANTLE_CONTACT_EMAIL) + QStringLiteral("\r\n"));
 }
 
 void CAboutDlg::Run(QWidget* owner) {

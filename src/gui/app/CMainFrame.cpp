@@ -164,7 +164,9 @@ void CMainFrame::CreateStatusBar() {
 
     findCountPane_ = new QLabel(QString::fromUtf8(kFindCountIdle), bar);
     findCountPane_->setObjectName(IdName(cmd::kFindCountPane));
-    findCountPane_->setFixedWidth(kFindCountPaneWidth);
+    // 75 pixels at least, wider for a count that needs more ("查找: [1/65535]").
+    findCountPane_->setMinimumWidth(kFindCountPaneWidth);
+    findCountPane_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     bar->addPermanentWidget(findCountPane_);
 
     auto lockPane = [bar](const char* name, const char* widest) {

@@ -1,5 +1,7 @@
 #include "gui/app/CVantleApp.h"
 
+#include <QLocale>
+
 #include "core/Version.h"
 #include "gui/app/AppIcon.h"
 #include "gui/app/CMainFrame.h"
@@ -19,6 +21,10 @@ CVantleApp::CVantleApp(int& argc, char** argv) : QApplication(argc, argv) {
     // gives the window its launcher entry and icon on Wayland.
     setWindowIcon(AppIcon());
     setDesktopFileName(QStringLiteral(VANTLE_APP_ID));
+    // When the system gives no language (the C or POSIX locale), the program's locale is its
+    // interface's: the toolkit's dates and the file types' descriptions in the Open dialog are
+    // Chinese as well, not English.
+    if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Standard dialogs and menus speak the program's language.
     InstallToolkitTranslations(*this);
 }

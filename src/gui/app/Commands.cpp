@@ -28,6 +28,8 @@ constexpr std::array kFindMenu = {
 constexpr std::array kToolsMenu = {
     MenuEntry{0, "计算(&R)", kCalculateMenu},
     MenuEntry{0, "查找(&F)", kFindMenu},
+    kSeparator,
+    MenuEntry{cmd::kMitigations, "安全特性                                    (&M)"},
 };
 
 constexpr std::array kEditMenu = {
@@ -45,6 +47,9 @@ constexpr std::array kEditMenu = {
     MenuEntry{cmd::kExportDirectory, "Export Directory (导出表)"},
     MenuEntry{cmd::kDelayImport, "Delay Import Descriptor (延迟导入表)"},
     MenuEntry{cmd::kResources, "Resource Directory (资源)"},
+    MenuEntry{cmd::kRelocations, "Base Relocation Table (重定位表)              (&R)"},
+    MenuEntry{cmd::kTlsDirectory, "TLS Directory (TLS 表)                             (&T)"},
+    MenuEntry{cmd::kLoadConfig, "Load Configuration (加载配置)                  (&C)"},
 };
 
 constexpr std::array kViewMenu = {
@@ -92,6 +97,10 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kExportDirectory, "编辑 导出表.\nExport Directory (导出表)"},
     PromptString{cmd::kDelayImport, "编辑 延迟导入表.\nDelay Import Descriptor (延迟导入表)"},
     PromptString{cmd::kResources, "编辑 资源.\nResource Directory (资源)"},
+    PromptString{cmd::kRelocations, "编辑 重定位表.\nBase Relocation Table (重定位表)"},
+    PromptString{cmd::kTlsDirectory, "编辑 TLS 表.\nTLS Directory (TLS 表)"},
+    PromptString{cmd::kLoadConfig, "编辑 加载配置.\nLoad Configuration (加载配置)"},
+    PromptString{cmd::kMitigations, "查看 安全特性.\n安全特性"},
     PromptString{cmd::kFileOpen, "打开一个现有文档\n打开"},
     PromptString{cmd::kAppAbout, "显示程序信息，版本号和版权\n关于"},
     PromptString{cmd::kAppExit, "退出应用程序；提示保存文档\n退出"},

@@ -9,6 +9,7 @@
 #include "core/tools/HitStepping.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/Commands.h"
+#include "gui/app/FindThread.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/Fonts.h"
 #include "gui/platform/GuiThread.h"
@@ -52,6 +53,18 @@ void StructurePage::ResetStructurePage() {
 }
 
 void StructurePage::BuildStructureReport() {
+    // Another file: the last search, its hits and its count belong to the old report. A search
+    // still running is stopped first, so it cannot add hits to the new one.
+    if (HasShell() && Shell().MainFrame != nullptr) Shell().MainFrame->Finder().Stop();
+    {
+        std::lock_guard lock(searchLock_);
+        RemoveAllHitsLocked();
+        lastPattern_.clear();
+        currentHit_ = 0;
+    }
+    // Posted, so they come after whatever the stopped search posted.
+    Post(this, [this] { view_->ClearColoredRanges(); });
+    PostFindCountText(QString::fromUtf8(kFindCountIdle));
     ResetStructurePage();
     std::string text;
     const std::string& path = Shell().CurrentFilePath;

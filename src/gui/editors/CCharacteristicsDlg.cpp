@@ -17,14 +17,21 @@ CCharacteristicsDlg::CCharacteristicsDlg(QWidget* owner, const QString& valueTex
     auto* flagsBox = new QGroupBox(QStringLiteral("设置标志"), this);
     auto* flagColumn = new QVBoxLayout(flagsBox);
     flagColumn->setSpacing(Units().Y(1));
-    const CharacteristicsChecks checks = SetChecksFromValue(ReadSignedHex(valueText_.toStdString()));
+    const int32_t value = ReadSignedHex(valueText_.toStdString());
+    const CharacteristicsChecks checks = SetChecksFromValue(value);
+    kept_ = HiddenCharacteristics(value);
     for (size_t i = 0; i < boxes_.size(); ++i) {
         auto* box = new QCheckBox(QString::fromUtf8(kFileCharacteristicsTable[i].pickerLabel.data(),
                                                     static_cast<qsizetype>(kFileCharacteristicsTable[i].pickerLabel.size())),
                                   flagsBox);
         box->setObjectName(QStringLiteral("id%1").arg(1046 + static_cast<int>(i)));
         box->setChecked(checks[i]);
-        connect(box, &QCheckBox::clicked, this, &CCharacteristicsDlg::UpdateValueFromChecks);
+        const uint16_t flag = kFileCharacteristicsTable[i].value;
+        connect(box, &QCheckBox::clicked, this, [this, flag] {
+            // The box now decides its bit, kept or not before.
+            kept_ = static_cast<uint16_t>(kept_ & ~flag);
+            UpdateValueFromChecks();
+        });
         flagColumn->addWidget(box);
         boxes_[i] = box;
     }
@@ -61,7 +68,7 @@ CCharacteristicsDlg::CCharacteristicsDlg(QWidget* owner, const QString& valueTex
 void CCharacteristicsDlg::UpdateValueFromChecks() {
     CharacteristicsChecks checks{};
     for (size_t i = 0; i < boxes_.size(); ++i) checks[i] = boxes_[i]->isChecked();
-    CharacteristicsValue shown = vantle::UpdateValueFromChecks(checks);
+    CharacteristicsValue shown = vantle::UpdateValueFromChecks(checks, kept_);
     value_->setText(QString::fromStdString(shown.valueText));
     flags_->setText(QString::fromStdString(shown.flagList));
 }

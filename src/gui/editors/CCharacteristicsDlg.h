@@ -3,6 +3,7 @@
 // value they add up to and the list of the ticked flags.
 
 #include <array>
+#include <cstdint>
 
 #include "gui/editors/CPickerDlg.h"
 
@@ -24,6 +25,7 @@ private:
     std::array<QCheckBox*, 15> boxes_{};
     QLabel* value_;  // 1084
     QLabel* flags_;  // 1085
+    uint16_t kept_ = 0;  // set bits no ticked box shows, handed back as they were
 };
 
 }  // namespace vantle

@@ -10,7 +10,6 @@
 
 #include "core/editors/HeaderEditors.h"
 #include "gui/app/CMainFrame.h"
-#include "gui/app/Commands.h"
 #include "gui/platform/FieldEdit.h"
 
 namespace vantle {
@@ -34,11 +33,12 @@ const RowButton kRowButtons[] = {
     {1, 1102, "…", DialogKind::ImportTable},
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
-    {2, 1103, "…", DialogKind{cmd::kResources}},
-    {5, 1106, "…", std::nullopt},
+    {2, 1103, "…", DialogKind::Resources},
+    {5, 1106, "…", DialogKind::Relocations},
     {6, 1107, "…", DialogKind::DebugDirectory},
     {7, 1108, "…", std::nullopt},
-    {9, 1110, "…", std::nullopt},
+    {9, 1110, "…", DialogKind::TlsDirectory},
+    {10, 1111, "…", DialogKind::LoadConfig},
     {11, 1112, "…", DialogKind::BoundImport},
     {13, 1114, "…", DialogKind::DelayImport},
     {14, 1115, "…", std::nullopt},

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -38,6 +39,7 @@ CEditorDlg::CEditorDlg(CMainFrame* owner, DialogKind kind, int templateId, QSize
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(DialogFont());
     setModal(false);
+    setWindowFlags(kFixedDialogFlags);
 
     auto* save = MakeButton(1, QStringLiteral("保存(&S)"));
     auto* refresh = MakeButton(3, QStringLiteral("刷新(&R)"));
@@ -59,12 +61,20 @@ CEditorDlg::CEditorDlg(CMainFrame* owner, DialogKind kind, int templateId, QSize
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(units_.X(4), units_.Y(4), units_.X(4), units_.Y(5));
     layout->setSpacing(units_.Y(4));
-    layout->addWidget(fieldsBox_, 1);
+    // The fields scroll when the window is cut to a screen too small for the template (a large
+    // scale factor); the buttons below them stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("fieldsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(fieldsBox_);
+    layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 }
 
 void CEditorDlg::Initialise() {
     CenterOnScreen(this, units_.Size(templateUnits_.width(), templateUnits_.height()));
+    FixDialogSize(this);
     LoadFields();
 }
 

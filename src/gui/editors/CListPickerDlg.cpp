@@ -48,10 +48,16 @@ CListPickerDlg::CListPickerDlg(QWidget* owner, int templateId, const QString& ca
     layout->addLayout(choose);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    // The list takes the keys first: the arrows choose at once.
+    setTabOrder(list_, OkButton());
+    setTabOrder(OkButton(), CancelButton());
+    list_->setFocus();
 }
 
 void CListPickerDlg::accept() {
-    valueText_ = QString::fromStdString(rules_.textFromIndex(list_->currentIndex()));
+    // With no entry chosen the text stays as it was: a value the list lacks is not wiped.
+    if (list_->currentIndex() >= 0)
+        valueText_ = QString::fromStdString(rules_.textFromIndex(list_->currentIndex()));
     CPickerDlg::accept();
 }
 

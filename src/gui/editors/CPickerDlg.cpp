@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "gui/platform/Fonts.h"
+#include "gui/platform/WindowPlacement.h"
 
 namespace vantle {
 
@@ -13,6 +14,7 @@ CPickerDlg::CPickerDlg(QWidget* owner, int templateId, const QString& caption, Q
     setWindowTitle(caption);
     setFont(DialogFont());
     setModal(true);
+    setWindowFlags(kFixedDialogFlags);
     ok_ = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok_->setObjectName(QStringLiteral("id1"));
     ok_->setDefault(true);
@@ -23,6 +25,16 @@ CPickerDlg::CPickerDlg(QWidget* owner, int templateId, const QString& caption, Q
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     // The platform's placement for a modal dialog: centred over its owner when it is shown.
     resize(units_.Size(templateUnits.width(), templateUnits.height()));
+}
+
+void CPickerDlg::showEvent(QShowEvent* event) {
+    // The picker's layout is complete by now: fixed at its template size (or what its texts need),
+    // never larger than the screen.
+    if (!sizeFixed_) {
+        sizeFixed_ = true;
+        FixDialogSize(this);
+    }
+    QDialog::showEvent(event);
 }
 
 }  // namespace vantle

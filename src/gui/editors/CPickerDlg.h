@@ -27,7 +27,10 @@ protected:
 
     QString valueText_;
 
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool sizeFixed_ = false;
     DialogUnits units_;
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,6 +49,72 @@ void CenterOnScreen(QWidget* window, QSize wanted) {
     outer.moveCenter(area.center());
     // move() places the frame's top left corner.
     window->move(std::max(area.left(), outer.left()), std::max(area.top(), outer.top()));
+    KeepFrameOnScreen(window);
+}
+
+void BringFrameInside(QWidget* window) {
+    const QRect area = AvailableArea(window);
+    const QMargins margins = FrameAllowance(window);
+    const QRect frame = window->geometry().marginsAdded(margins);
+    QPoint to = frame.topLeft();
+    // Right and bottom first, so that a frame larger than the area keeps its title bar.
+    if (frame.right() > area.right()) to.rx() -= frame.right() - area.right();
+    if (frame.bottom() > area.bottom()) to.ry() -= frame.bottom() - area.bottom();
+    to.setX(std::max(to.x(), area.left()));
+    to.setY(std::max(to.y(), area.top()));
+    if (to != frame.topLeft()) window->move(to);
+}
+
+namespace {
+
+// Watches a window's showing: once its frame is known, brings the frame inside the available
+// area. Until the window system reports the frame there is nothing to measure, so it looks a
+// few times after the window is shown.
+class FrameKeeper : public QObject {
+public:
+    explicit FrameKeeper(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("frameKeeper"));
+        window->installEventFilter(this);
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, &FrameKeeper::Look);
+        if (window->isVisible()) Start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) Start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Start() {
+        looks_ = 0;
+        timer_.start();
+    }
+
+    void Look() {
+        // The window manager may place the window (and tell its frame) a little after it is
+        // shown, more than once; every look while the frame is known brings it inside.
+        if (window_->frameGeometry() != window_->geometry()) BringFrameInside(window_);
+        if (++looks_ >= kMostLooks) timer_.stop();
+    }
+
+    static constexpr int kMostLooks = 100;  // two seconds
+    QWidget* window_;
+    QTimer timer_;
+    int looks_ = 0;
+};
+
+}  // namespace
+
+void KeepFrameOnScreen(QWidget* window) {
+    if (window->findChild<QObject*>(QStringLiteral("frameKeeper"), Qt::FindDirectChildrenOnly) == nullptr)
+        new FrameKeeper(window);
+}
+
+void FixDialogSize(QWidget* window) {
+    const QSize size = FitToScreen(window, window->size().expandedTo(window->minimumSizeHint()));
+    window->setFixedSize(size);
 }
 
 }  // namespace vantle

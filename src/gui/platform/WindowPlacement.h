@@ -30,4 +30,21 @@ QSize FitToScreen(const QWidget* window, QSize wanted);
 // that the screen cannot hold is lowered to what it can, so the window can take that size.
 void CenterOnScreen(QWidget* window, QSize wanted);
 
+// Moves `window` so that its frame lies inside the available area, as far as it fits: the right
+// and bottom edges first, then the left and top ones, so the title bar always stays on screen.
+void BringFrameInside(QWidget* window);
+
+// Once the window manager has framed `window` (its frame's size is known only then), moves the
+// window so that its frame, title bar included, lies inside the available area: a title bar
+// above the screen's edge could be neither dragged nor closed. Done once per showing.
+void KeepFrameOnScreen(QWidget* window);
+
+// The title bar of a fixed-size dialog: a close button only, no minimise or maximise.
+inline constexpr Qt::WindowFlags kFixedDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// Fixes `window` at its present size cut to the screen (never larger than the screen), as a
+// dialog that cannot be resized, maximised or minimised.
+void FixDialogSize(QWidget* window);
+
 }  // namespace vantle

@@ -48,7 +48,7 @@ bool Shoot(QWidget* window, const QString& folder, const QString& name) {
 
 }  // namespace
 
-bool SaveEditorShots(CMainFrame* frame, const QString& folder) {
+bool SaveEditorShots(CMainFrame* frame, const QString& folder, const QString& suffix) {
     bool ok = true;
     const struct {
         DialogKind kind;
@@ -61,39 +61,39 @@ bool SaveEditorShots(CMainFrame* frame, const QString& folder) {
     };
     for (const auto& e : editors) {
         QDialog* dialog = Open(frame, e.kind);
-        ok = dialog != nullptr && Shoot(dialog, folder, QString::fromLatin1(e.name)) && ok;
+        ok = dialog != nullptr && Shoot(dialog, folder, QString::fromLatin1(e.name) + suffix) && ok;
     }
     QWidget* fileHeader = frame->Slot(DialogKind::FileHeader).dialog;
 
     // The pickers over the file header editor, as its "…" buttons run them.
     CMachineDlg machine(fileHeader, QStringLiteral("014C"));
-    ok = Shoot(&machine, folder, QStringLiteral("picker-machine")) && ok;
+    ok = Shoot(&machine, folder, QStringLiteral("picker-machine") + suffix) && ok;
     CCharacteristicsDlg characteristics(fileHeader, QStringLiteral("2102"));
-    ok = Shoot(&characteristics, folder, QStringLiteral("picker-characteristics")) && ok;
+    ok = Shoot(&characteristics, folder, QStringLiteral("picker-characteristics") + suffix) && ok;
     CTimeStampDlg stampPicker(fileHeader, CTimeStampDlg::kStampToCalendar, true, QStringLiteral("5F3A1C2B"));
-    ok = Shoot(&stampPicker, folder, QStringLiteral("picker-time-stamp")) && ok;
+    ok = Shoot(&stampPicker, folder, QStringLiteral("picker-time-stamp") + suffix) && ok;
 
     // The converters of the Tools menu.
     frame->OpenConverter(cmd::kTimeStampToDate);
-    ok = Shoot(frame->LastTimeStampConverter(), folder, QStringLiteral("converter-stamp-to-date")) && ok;
+    ok = Shoot(frame->LastTimeStampConverter(), folder, QStringLiteral("converter-stamp-to-date") + suffix) && ok;
     frame->OpenConverter(cmd::kDateToTimeStamp);
-    ok = Shoot(frame->LastTimeStampConverter(), folder, QStringLiteral("converter-date-to-stamp")) && ok;
+    ok = Shoot(frame->LastTimeStampConverter(), folder, QStringLiteral("converter-date-to-stamp") + suffix) && ok;
 
     // Another file opened: every open editor reloads; the 64-bit layout of the optional header.
     vantle::test::TempFile sample64(Sample64(), "sample64.sys");
     frame->View()->SetFileChooser([&](QWidget*) { return QString::fromStdString(sample64.Path()); });
     frame->Action(cmd::kFileOpen)->trigger();
     QApplication::processEvents();
-    ok = Shoot(frame->Slot(DialogKind::OptionalHeader).dialog, folder, QStringLiteral("editor-optional-header-pe32plus")) &&
+    ok = Shoot(frame->Slot(DialogKind::OptionalHeader).dialog, folder, QStringLiteral("editor-optional-header-pe32plus") + suffix) &&
          ok;
     QWidget* optionalHeader = frame->Slot(DialogKind::OptionalHeader).dialog;
     CSubsystemDlg subsystem(optionalHeader, QStringLiteral("0003"));
-    ok = Shoot(&subsystem, folder, QStringLiteral("picker-subsystem")) && ok;
+    ok = Shoot(&subsystem, folder, QStringLiteral("picker-subsystem") + suffix) && ok;
 
     QDialog* debug = Open(frame, DialogKind::DebugDirectory);
-    ok = debug != nullptr && Shoot(debug, folder, QStringLiteral("editor-debug-directory")) && ok;
+    ok = debug != nullptr && Shoot(debug, folder, QStringLiteral("editor-debug-directory") + suffix) && ok;
     CDebugTypeDlg debugType(debug, QStringLiteral("00000002"));
-    ok = Shoot(&debugType, folder, QStringLiteral("picker-debug-type")) && ok;
+    ok = Shoot(&debugType, folder, QStringLiteral("picker-debug-type") + suffix) && ok;
     frame->View()->SetFileChooser([](QWidget*) { return QString(); });
     return ok;
 }

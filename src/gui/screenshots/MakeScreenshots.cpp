@@ -2,6 +2,7 @@
 //
 //   vantle_screenshots OUTPUT_FOLDER
 //   vantle_screenshots --scaled OUTPUT_FOLDER    the main window at 200 % (NAME-200.png)
+//   vantle_screenshots --scaled-editors OUTPUT_FOLDER   the editors at 200 % (NAME-200.png)
 //
 // Run with QT_QPA_PLATFORM=offscreen (make screenshots does); no display is needed.
 
@@ -21,9 +22,13 @@
 
 int main(int argc, char** argv) {
     // --scaled: the main window's pictures again on a HiDPI screen at 200 %, named NAME-200.
-    const bool scaled = argc == 3 && std::string_view(argv[1]) == "--scaled";
+    // --scaled-editors: the editors, pickers and converters at 200 % on a 2560 x 1600 laptop
+    // screen, which shows them whole.
+    const bool scaledEditors = argc == 3 && std::string_view(argv[1]) == "--scaled-editors";
+    const bool scaled = argc == 3 && (std::string_view(argv[1]) == "--scaled" || scaledEditors);
     if (scaled) {
-        vantle::shots::PrepareScaledScreen();
+        if (scaledEditors) vantle::shots::PrepareScaledScreen(2560, 1600);
+        else vantle::shots::PrepareScaledScreen();
         argv[1] = argv[0];
         --argc;
         ++argv;
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
     vantle::ShellGlobals globals;
     const std::vector<std::string>& args = app.CommandLine();
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: vantle_screenshots [--scaled] OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: vantle_screenshots [--scaled | --scaled-editors] OUTPUT_FOLDER\n");
         return 64;
     }
     const QString folder = QString::fromLocal8Bit(args[1].c_str());
@@ -43,6 +48,10 @@ int main(int argc, char** argv) {
     vantle::CMainFrame* frame = app.MainFrame();
     vantle::shots::WaitUntilStarted();
 
+    if (scaledEditors) {
+        const bool ok = vantle::shots::SaveEditorShots(frame, folder, QStringLiteral("-200"));
+        return app.ExitInstance(ok ? 0 : 1);
+    }
     if (scaled) {
         frame->View()->ShowStructurePage();
         QApplication::processEvents();
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
     ok = vantle::shots::SaveEditorShots(frame, folder) && ok;
     ok = vantle::shots::SaveViewerShots(frame, folder) && ok;
     ok = vantle::shots::SaveResourceShots(frame, folder) && ok;
+    ok = vantle::shots::SaveLoaderShots(frame, folder) && ok;
     ok = vantle::shots::SaveToolShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

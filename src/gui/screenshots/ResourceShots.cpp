@@ -43,8 +43,8 @@ bool SaveResourceShots(CMainFrame* frame, const QString& folder) {
     frame->View()->ProcessCommandLine({"vantle", library.Path()});
     QApplication::processEvents();
     bool ok = true;
-    frame->OpenToolWindow(CResourceDlg::kKind);
-    if (auto* dialog = qobject_cast<CResourceDlg*>(frame->Slot(CResourceDlg::kKind).dialog.data())) {
+    frame->OpenToolWindow(DialogKind::Resources);
+    if (auto* dialog = qobject_cast<CResourceDlg*>(frame->Slot(DialogKind::Resources).dialog.data())) {
         dialog->resize(dialog->TemplatePixelSize());
         const ImageFile file = *ImageFile::Open(library.Path());
         struct Shot {

@@ -29,19 +29,24 @@ bool SavePixmap(const QPixmap& picture, const QString& folder, const QString& na
 
 // Before the application object exists: the offscreen platform gets one 1920 x 1080 screen at a
 // scale factor of 2, as on a HiDPI laptop.
-void PrepareScaledScreen();
+// A HiDPI screen of `width` × `height` device pixels at a scale factor of 2, set up before the
+// application object exists.
+void PrepareScaledScreen(int width = 1920, int height = 1080);
 
 // The main window's finish: the report page's right-click menu, the Open dialog, the About box;
 // each name ends in `suffix`.
 bool SaveWindowShots(CMainFrame* frame, const QString& folder, const QString& suffix);
 
 // EditorShots.cpp: the header editors, their pickers and the time stamp converter.
-bool SaveEditorShots(CMainFrame* frame, const QString& folder);
+bool SaveEditorShots(CMainFrame* frame, const QString& folder, const QString& suffix = QString());
 
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 // The resource viewer: version information, an icon group, a manifest (ResourceShots.cpp).
 bool SaveResourceShots(CMainFrame* frame, const QString& folder);
+
+// LoaderShots.cpp: the relocation, TLS, load configuration and security feature windows.
+bool SaveLoaderShots(CMainFrame* frame, const QString& folder);
 
 // ToolShots.cpp: the address converter and the find dialog.
 bool SaveToolShots(CMainFrame* frame, const QString& folder);

@@ -57,13 +57,14 @@ bool SaveModal(CMainFrame* frame, int command, const QString& folder, const QStr
 
 }  // namespace
 
-void PrepareScaledScreen() {
-    // One screen of 1920 x 1080 device pixels, 960 x 540 at a scale factor of 2: smaller than
-    // the main window's first size, which is cut to it.
+void PrepareScaledScreen(int width, int height) {
+    // One screen of width x height device pixels, half that at a scale factor of 2 (1920 x 1080:
+    // smaller than the main window's first size, which is cut to it).
     static const std::string config =
         (std::filesystem::temp_directory_path() / ("vantle-shots-screen-" + std::to_string(getpid()) + ".json")).string();
-    std::ofstream(config) << "{\"screens\": [{\"name\": \"hidpi\", \"x\": 0, \"y\": 0, \"width\": 1920, "
-                             "\"height\": 1080, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+    std::ofstream(config) << "{\"screens\": [{\"name\": \"hidpi\", \"x\": 0, \"y\": 0, \"width\": " << width
+                          << ", \"height\": " << height
+                          << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
     std::atexit([] { std::filesystem::remove(config); });
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     setenv("QT_SCALE_FACTOR", "2", 1);

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/image/ImageFile.h"
@@ -137,7 +138,8 @@ CAddressConverterDlg::CAddressConverterDlg(QWidget* owner)
 
     // The formulas fill the strip that unfolds below the buttons.
     const int folded = du.Y(kFoldedUnits);
-    auto* formulaBox = new QGroupBox(this);
+    formulaBox_ = new QGroupBox(this);
+    QGroupBox* formulaBox = formulaBox_;
     formulaBox->setGeometry(du.X(7), folded - du.Y(2), du.X(216), kFormulaHeight - du.Y(3));
     formula_ = new QPlainTextEdit(this);
     formula_->setObjectName(IdName(1088));
@@ -147,6 +149,8 @@ CAddressConverterDlg::CAddressConverterDlg(QWidget* owner)
     formula_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     formula_->setPlainText(QString::fromUtf8(kAddressFormulaText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     formula_->setGeometry(formulaBox->geometry().adjusted(du.X(5), du.Y(6), -du.X(5), -du.Y(4)));
+    fullBoxHeight_ = formulaBox->height();
+    fullTextHeight_ = formula_->height();
 
     connect(inputButtons_, &QButtonGroup::idClicked, this,
             [this](int kind) { SelectInput(static_cast<AddressKind>(kind)); });
@@ -205,8 +209,18 @@ void CAddressConverterDlg::ShowFormula(bool shown) {
     if (formulaButton_->isChecked() != shown) formulaButton_->setChecked(shown);  // comes back here
     if (shown == formulaShown_) return;
     formulaShown_ = shown;
-    // Left, top and width stay; only the bottom edge moves.
-    setFixedSize(width(), height() + (shown ? kFormulaHeight : -kFormulaHeight));
+    // Left, top and width stay; only the bottom edge moves, by the strip's height. On a screen
+    // too short for the whole strip (a large scale factor) the strip is as tall as the screen
+    // allows, its text scrolling, and the window moves up as far as it must.
+    if (shown) {
+        const int room = AvailableArea(this).height() - FrameAllowance(this).top() - FrameAllowance(this).bottom();
+        strip_ = std::clamp(room - height(), 0, kFormulaHeight);
+        const int cut = kFormulaHeight - strip_;
+        formulaBox_->resize(formulaBox_->width(), fullBoxHeight_ - cut);
+        formula_->resize(formula_->width(), std::max(0, fullTextHeight_ - cut));
+    }
+    setFixedSize(width(), height() + (shown ? strip_ : -strip_));
+    if (shown) BringFrameInside(this);
 }
 
 AddressFields CAddressConverterDlg::Fields() const {

@@ -14,6 +14,7 @@
 #include "core/tools/AddressConvert.h"
 
 class QButtonGroup;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -56,6 +57,10 @@ private:
 
     AddressKind input_ = AddressKind::Rva;
     bool formulaShown_ = false;
+    QGroupBox* formulaBox_ = nullptr;
+    int fullBoxHeight_ = 0;   // the strip's box and text at the strip's full height
+    int fullTextHeight_ = 0;
+    int strip_ = kFormulaHeight;  // the height the strip unfolded by
     QButtonGroup* inputButtons_;
     FieldEdit* va_;
     FieldEdit* rva_;

@@ -8,15 +8,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CVantleView.h"
+#include "gui/app/FindThread.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/app/StructurePage.h"
 #include "gui/platform/DialogUnits.h"
 #include "gui/platform/Fonts.h"
 #include "gui/platform/MessageBoxes.h"
 #include "gui/platform/WindowPlacement.h"
-#include "gui/app/FindThread.h"
 
 namespace vantle {
 
@@ -57,7 +59,8 @@ CFindDlg::CFindDlg(CMainFrame* owner)
     place(ignoreCase_, 7, 38, 10, 10);
     place(new QLabel(QStringLiteral("不区分大小写"), this), 19, 39, 56, 9);
 
-    place(new QGroupBox(QStringLiteral("方向"), this), 104, 24, 91, 31);
+    auto* directionBox = new QGroupBox(QStringLiteral("方向"), this);
+    place(directionBox, 104, 24, 91, 31);
     up_ = new QRadioButton(QStringLiteral("向上(&U)"), this);
     up_->setObjectName(IdName(1061));
     place(up_, 110, 37, 40, 11);
@@ -86,7 +89,21 @@ CFindDlg::CFindDlg(CMainFrame* owner)
     for (QRadioButton* button : {up_, down_})
         connect(button, &QRadioButton::clicked, this, [this] { text_->setFocus(); });
 
-    CenterOnScreen(this, du.Size(261, 63));
+    // The template's widths fit the platform's font. With another font a control widens to its
+    // text rather than cutting it ("查找下一个(&F)", "向上(&U)"); what stands to its right moves
+    // along, and the dialog grows by as much.
+    auto widen = [](QWidget* widget) { widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height()); };
+    widen(up_);
+    down_->move(std::max(down_->x(), up_->geometry().right() + 1 + du.X(2)), down_->y());
+    widen(down_);
+    const int boxGrown = std::max(0, down_->geometry().right() + 1 + du.X(3) - (directionBox->geometry().right() + 1));
+    directionBox->resize(directionBox->width() + boxGrown, directionBox->height());
+    const int buttonWidth = std::max({findNext_->width(), findNext_->sizeHint().width(), cancel->sizeHint().width()});
+    const int buttonsGrown = buttonWidth - findNext_->width();
+    for (QPushButton* button : {findNext_, cancel}) {
+        button->setGeometry(button->x() + boxGrown, button->y(), buttonWidth, button->height());
+    }
+    CenterOnScreen(this, du.Size(261, 63) + QSize(boxGrown + buttonsGrown, 0));
     setFixedSize(size());
     text_->setFocus();
 }

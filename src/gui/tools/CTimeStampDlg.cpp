@@ -75,6 +75,12 @@ CTimeStampDlg::CTimeStampDlg(QWidget* owner, int conversionMode, bool showOkButt
     ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cancel->setObjectName(IdName(2));
+    // As a tool the converter has no OK button: Enter computes.
+    if (!showOkButton_) {
+        ok_->setDefault(false);
+        ok_->setAutoDefault(false);
+        compute->setDefault(true);
+    }
     connect(compute, &QPushButton::clicked, this, &CTimeStampDlg::ConvertNow);
     connect(now, &QPushButton::clicked, this, &CTimeStampDlg::SetToCurrentTime);
     connect(ok_, &QPushButton::clicked, this, &CTimeStampDlg::accept);

@@ -59,7 +59,7 @@ QString NamePart(const QString& label) {
 }  // namespace
 
 CResourceDlg::CResourceDlg(CMainFrame* owner)
-    : ViewerDialog(owner, kKind, kTemplateId, QStringLiteral("[ Resource Directory (资源) ]"),
+    : ViewerDialog(owner, DialogKind::Resources, kTemplateId, QStringLiteral("[ Resource Directory (资源) ]"),
                    {460, 280}),
       model_(new ResourceTreeModel(this)),
       dumpModel_(new HexDumpModel(this)),

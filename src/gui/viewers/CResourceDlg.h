@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "gui/app/Commands.h"
 #include "gui/viewers/ViewerDialog.h"
 
 class QLabel;
@@ -32,7 +31,6 @@ class CResourceDlg : public ViewerDialog {
 public:
     static constexpr int kTemplateId = 153;
     // Its kind of window is the command that opens it.
-    static constexpr DialogKind kKind{cmd::kResources};
     // The pages of the content pane, in their order.
     enum Page { TextPage, PicturePage, GroupPage, HexPage, EmptyPage };
 
