@@ -128,6 +128,15 @@ TEST_F(ResourceViewerTest, EachKindOfContent) {
     Pick(core->Leaf("RT_MANIFEST", "#1"));
     EXPECT_EQ(Text(), QString::fromUtf8(kSampleManifest));
     EXPECT_TRUE(Entry().endsWith(QStringLiteral("  编码: UTF-8")));
+    // The fields and the encoding are shown whole in the window's own size: wrapped, not cut.
+    auto* entry = Find<QLabel>(dialog, "id1301");
+    dialog->resize(dialog->TemplatePixelSize());
+    Settle();
+    const QRect room = entry->contentsRect();
+    const QRect needed =
+        entry->fontMetrics().boundingRect(room, entry->wordWrap() ? Qt::TextWordWrap : 0, entry->text());
+    EXPECT_LE(needed.width(), room.width()) << needed.width();
+    EXPECT_LE(needed.height(), room.height()) << needed.height();
 
     Pick(core->Leaf("RT_STRING", "#7"));
     EXPECT_TRUE(Text().startsWith(QStringLiteral("96: zero\n97: \n98: two\n99: \n")));

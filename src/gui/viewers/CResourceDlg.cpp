@@ -87,6 +87,8 @@ CResourceDlg::CResourceDlg(CMainFrame* owner)
     entry_->setTextFormat(Qt::PlainText);
     entry_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     entry_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The fields and a text's encoding run longer than a narrow pane: they wrap, never cut.
+    entry_->setWordWrap(true);
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(ReportFont());
