@@ -21,6 +21,7 @@
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
+#include "gui/viewers/CFingerprintDlg.h"
 #include "gui/viewers/CDelayImportDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
@@ -28,6 +29,7 @@
 #include "gui/viewers/CRelocationDlg.h"
 #include "gui/viewers/CResourceDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
+#include "gui/viewers/CSignatureDlg.h"
 
 namespace vantle {
 
@@ -46,6 +48,8 @@ const std::array kToolWindows = {
     Window(cmd::kImportTable, ImportTableWindow()),
     Window(cmd::kDebugDirectory, EditorWindow<CDebugDirectoryDlg>()),
     Window(cmd::kBoundImport, BoundImportWindow()),
+    Window(cmd::kSecurityDirectory, SignatureWindow()),
+    Window(cmd::kFingerprint, FingerprintWindow()),
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
     Window(cmd::kResources, ResourceWindow()),

@@ -112,8 +112,10 @@ bool SigningKit::Run(const std::string& script) {
 }
 
 bool SigningKit::Sign(const std::string& in, const std::string& out, const std::string& digest, bool nest,
-                      Stamp stamp) {
-    std::string command = "osslsigncode sign -certs signer.pem -key signer.key -h " + digest +
+                      Stamp stamp, bool withRoot) {
+    const std::string certs = withRoot ? "cat signer.pem ca.pem > chain.pem && osslsigncode sign -certs chain.pem"
+                                       : "osslsigncode sign -certs signer.pem";
+    std::string command = certs + " -key signer.key -h " + digest +
                           " -n 'Vantle Sample' -i https://example.org/vantle" + (nest ? " -nest" : "");
     if (stamp == Stamp::None) return Run(command + " -in " + Quote(in) + " -out " + Quote(out) + " > /dev/null");
     // The server runs for this one signing only.

@@ -25,9 +25,10 @@ public:
 
     enum class Stamp { None, Rfc3161 };
     // Signs the file `in` into `out` with `digest` ("sha1", "sha256"); `nest` adds the signature to
-    // those `in` has. Returns false (with Error()) when signing failed.
+    // those `in` has; `withRoot` puts the test CA's certificate into the signature beside the
+    // signer's. Returns false (with Error()) when signing failed.
     bool Sign(const std::string& in, const std::string& out, const std::string& digest, bool nest = false,
-              Stamp stamp = Stamp::None);
+              Stamp stamp = Stamp::None, bool withRoot = false);
 
     // The digests osslsigncode computes for each signature of `path` ("Calculated message
     // digest", lower case), in its order.

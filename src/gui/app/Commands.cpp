@@ -29,6 +29,7 @@ constexpr std::array kToolsMenu = {
     MenuEntry{0, "计算(&R)", kCalculateMenu},
     MenuEntry{0, "查找(&F)", kFindMenu},
     kSeparator,
+    MenuEntry{cmd::kFingerprint, "文件指纹 (哈希)   (&H)"},
     MenuEntry{cmd::kMitigations, "安全特性                                    (&M)"},
 };
 
@@ -47,6 +48,7 @@ constexpr std::array kEditMenu = {
     MenuEntry{cmd::kExportDirectory, "Export Directory (导出表)"},
     MenuEntry{cmd::kDelayImport, "Delay Import Descriptor (延迟导入表)"},
     MenuEntry{cmd::kResources, "Resource Directory (资源)"},
+    MenuEntry{cmd::kSecurityDirectory, "Security Directory (数字签名)                 (&G)"},
     MenuEntry{cmd::kRelocations, "Base Relocation Table (重定位表)              (&R)"},
     MenuEntry{cmd::kTlsDirectory, "TLS Directory (TLS 表)                             (&T)"},
     MenuEntry{cmd::kLoadConfig, "Load Configuration (加载配置)                  (&C)"},
@@ -94,6 +96,8 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kDebugDirectory, "编辑 调试信息表.\nDeBug Descriptor (调试信息表)"},
     PromptString{cmd::kFind, "在 [PE文件结构] 窗口中查找字符.\n在 [PE文件结构] 窗口中查找字符"},
     PromptString{cmd::kBoundImport, "编辑 绑定导入表.\nBound Import Descriptor (绑定导入表)"},
+    PromptString{cmd::kSecurityDirectory, "查看 数字签名.\nSecurity Directory (数字签名)"},
+    PromptString{cmd::kFingerprint, "文件的哈希值、校验和与 Rich 头.\n文件指纹 (哈希)"},
     PromptString{cmd::kExportDirectory, "编辑 导出表.\nExport Directory (导出表)"},
     PromptString{cmd::kDelayImport, "编辑 延迟导入表.\nDelay Import Descriptor (延迟导入表)"},
     PromptString{cmd::kResources, "编辑 资源.\nResource Directory (资源)"},

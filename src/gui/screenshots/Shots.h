@@ -45,6 +45,8 @@ bool SaveViewerShots(CMainFrame* frame, const QString& folder);
 // The resource viewer: version information, an icon group, a manifest (ResourceShots.cpp).
 bool SaveResourceShots(CMainFrame* frame, const QString& folder);
 
+// SignatureShots.cpp: the signature viewer (signed, changed after signing) and the fingerprint.
+bool SaveSignatureShots(CMainFrame* frame, const QString& folder);
 // LoaderShots.cpp: the relocation, TLS, load configuration and security feature windows.
 bool SaveLoaderShots(CMainFrame* frame, const QString& folder);
 
