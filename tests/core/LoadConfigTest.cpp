@@ -148,7 +148,8 @@ TEST(MitigationsTest, AHardenedImageAndAnOldOne) {
               "/GS  是  SecurityCookie 0000000140001800\r\n"
               "强制完整性检查  是  DllCharacteristics FORCE_INTEGRITY 已设置\r\n"
               "AppContainer  是  DllCharacteristics APPCONTAINER 已设置\r\n"
-              "禁用隔离  否  DllCharacteristics NO_ISOLATION 未设置\r\n");
+              "禁用隔离  否  DllCharacteristics NO_ISOLATION 未设置\r\n"
+              "数字签名  否  未签名\r\n");
 
     // A 32-bit image that asks for ASLR but had its relocations stripped, without a load
     // configuration.
@@ -164,7 +165,8 @@ TEST(MitigationsTest, AHardenedImageAndAnOldOne) {
               "/GS  否  无加载配置\r\n"
               "强制完整性检查  否  DllCharacteristics FORCE_INTEGRITY 未设置\r\n"
               "AppContainer  否  DllCharacteristics APPCONTAINER 未设置\r\n"
-              "禁用隔离  是  DllCharacteristics NO_ISOLATION 已设置\r\n");
+              "禁用隔离  是  DllCharacteristics NO_ISOLATION 已设置\r\n"
+              "数字签名  否  未签名\r\n");
 }
 
 TEST(MitigationsTest, SafeSehFromTheHandlerTableOrNoSeh) {

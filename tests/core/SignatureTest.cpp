@@ -8,6 +8,7 @@
 
 #include "core/image/ImageReader.h"
 #include "core/image/TextFormat.h"
+#include "core/loader/Mitigations.h"
 #include "core/report/StructureReport.h"
 #include "core/signature/Authenticode.h"
 #include "core/signature/FingerprintRows.h"
@@ -178,6 +179,40 @@ TEST_F(SignatureTest, DualSignedFingerprintShowsTheSha1Authentihash) {
     EXPECT_EQ(f.file.authentihashSha256, listing.signatures[1].storedDigest);
     std::string text = LabeledLines(FingerprintRows(f));
     EXPECT_NE(text.find("Authentihash (SHA-1): " + f.file.authentihashSha1 + "\r\n"), std::string::npos);
+}
+
+// The security features' signature row: signed, changed after signing, unreadable, unsigned.
+TEST_F(SignatureTest, SecurityFeaturesSayWhetherTheSignatureHolds) {
+    std::vector<uint8_t> changed = ReadAll(Path("dual.exe"));
+    changed[0x500] ^= 0xFF;
+    std::vector<uint8_t> garbage = ReadAll(Path("signed.exe"));
+    {
+        ImageFile image = ImageFile::FromBytes(garbage);
+        const uint32_t entry = GetDataDirectoryOffset(image) + 4 * 8;
+        const uint32_t offset = image.Read32(entry);
+        for (uint32_t i = offset + 8; i < offset + image.Read32(entry + 4); ++i) garbage[i] = 0x5A;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"signed", ReadAll(Path("signed.exe")), "数字签名  是  签名 1 (SHA256) 文件摘要：匹配, 根证书不在信任列表中\r\n"},
+        {"dual-signed, changed after signing", changed,
+         "数字签名  否  签名 1 (SHA1) 文件摘要：不匹配 (文件已被修改), 根证书不在信任列表中; "
+         "签名 2 (SHA256) 文件摘要：不匹配 (文件已被修改), 根证书不在信任列表中\r\n"},
+        {"no PKCS#7", garbage, "数字签名  否  签名 1: PKCS#7 数据无法解析\r\n"},
+        {"unsigned", Unsigned(), "数字签名  否  未签名\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFile image = ImageFile::FromBytes(c.bytes);
+        SectionList sections;
+        CollectSectionList(&image, sections);
+        const std::string text = ListMitigations(ViewerFile::Over(image), sections).TableText();
+        EXPECT_TRUE(text.ends_with(c.row)) << text;
+    }
 }
 
 // Damaged certificate tables: each is flagged, none stops the listing.

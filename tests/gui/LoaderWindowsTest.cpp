@@ -196,7 +196,7 @@ TEST_F(LoaderWindowsTest, SecurityFeaturesWindow) {
     ASSERT_NE(dialog, nullptr);
     const MitigationRows expected = Core(pe64_->Path()).Features();
     EXPECT_EQ(ListText(dialog->Features()), Utf8(expected.TableText()));
-    EXPECT_EQ(Find<QLabel>(dialog, "id1075")->text(), QStringLiteral("[安全特性]数目：10"));
+    EXPECT_EQ(Find<QLabel>(dialog, "id1075")->text(), QStringLiteral("[安全特性]数目：11"));
     OpenFile(pe32_->Path());
     EXPECT_EQ(ListText(dialog->Features()), Utf8(Core(pe32_->Path()).Features().TableText()));
     EXPECT_TRUE(ListText(dialog->Features()).contains(QStringLiteral("高熵 ASLR  不适用")));

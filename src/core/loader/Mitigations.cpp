@@ -12,6 +12,8 @@
 #include "core/loader/LoaderFields.h"
 #include "core/loader/LoaderImage.h"
 #include "core/report/HeaderFields.h"
+#include "core/signature/Authenticode.h"
+#include "core/signature/SignatureRows.h"
 
 namespace vantle {
 
@@ -58,6 +60,32 @@ std::optional<uint32_t> ExDllCharacteristics(const ImageFile& file, const Addres
 }
 
 const char* YesNo(bool yes) { return yes ? kYes : kNo; }
+
+// Signed: at least one Authenticode signature could be read, and every one that could holds the
+// file's digest as it is now. The evidence names each signature's digest check and trust verdict.
+MitigationRows::Row SignedRow(const ImageFile& file, const SectionList& sections) {
+    const SignatureListing listing = ReadSignatures(file, sections);
+    if (listing.signatures.empty()) {
+        std::string evidence = listing.table.present ? "证书表中无 Authenticode 签名" : "未签名";
+        for (const std::string& problem : listing.table.problems) evidence += "; " + problem;
+        return {"数字签名", kNo, evidence};
+    }
+    bool decoded = false;
+    bool allMatch = true;
+    std::string evidence;
+    for (size_t i = 0; i < listing.signatures.size(); ++i) {
+        const SignatureReport& s = listing.signatures[i];
+        if (i > 0) evidence += "; ";
+        if (!s.decoded) {
+            evidence += SignatureLabel(i) + ": " + s.problem;
+            continue;
+        }
+        decoded = true;
+        allMatch = allMatch && s.digestMatches;
+        evidence += SignatureLabel(i) + " (" + s.digestAlgorithm + ") " + DigestVerdict(s) + ", " + s.verdict;
+    }
+    return {"数字签名", YesNo(decoded && allMatch), evidence};
+}
 
 }  // namespace
 
@@ -145,6 +173,7 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
     rows.push_back({"强制完整性检查", YesNo(dll & kForceIntegrity), flag(kForceIntegrity, "FORCE_INTEGRITY")});
     rows.push_back({"AppContainer", YesNo(dll & kAppContainer), flag(kAppContainer, "APPCONTAINER")});
     rows.push_back({"禁用隔离", YesNo(dll & kNoIsolation), flag(kNoIsolation, "NO_ISOLATION")});
+    rows.push_back(SignedRow(*file, sections));
     return MitigationRows(std::move(rows));
 }
 

@@ -40,7 +40,8 @@ private:
 };
 
 // The report of one load: ASLR, high-entropy ASLR, DEP/NX, CFG, CET shadow stack, SafeSEH, /GS,
-// force integrity, AppContainer, no isolation, in that order. No rows without a PE image.
+// force integrity, AppContainer, no isolation, Authenticode signature, in that order. No rows
+// without a PE image.
 MitigationRows ListMitigations(const ViewerFile& file, const SectionList& sections);
 
 // The window's status line: "[安全特性]数目：N".
