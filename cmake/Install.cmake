@@ -43,6 +43,8 @@ endif()
 add_custom_target(vantle_man_pages ALL DEPENDS ${VANTLE_MAN_PAGES})
 
 install(TARGETS vantle-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The driver that runs `vantle-cli scan` over a Dask distributed cluster (python3-distributed).
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/vantle-dask-scan DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VANTLE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/src/cli/completion/vantle-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -170,6 +172,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET vantle)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+  # vantle-dask-scan needs Python and Dask distributed; the rest of the package does not.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland, python3-distributed")
 endif()
 include(CPack)

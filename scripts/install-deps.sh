@@ -17,6 +17,12 @@ packages=(
   libssl-dev
   # the toolkit's own texts in Chinese (standard buttons, file dialog)
   qt6-translations-l10n
+  # the JSON form: RapidJSON's streaming writer (headers only)
+  rapidjson-dev
+  # the JSON schema test
+  python3-jsonschema
+  # vantle-dask-scan and its test (dask-scheduler, dask-worker)
+  python3-distributed
   # the dialogs' and the report's CJK font
   fonts-noto-cjk
   # tests, benchmarks, fuzzing, the timings of the notes

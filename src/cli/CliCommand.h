@@ -16,6 +16,8 @@
 
 #include "cli/CliOutput.h"
 #include "core/image/ImageFile.h"
+#include "core/json/JsonViews.h"
+#include "core/json/JsonWriter.h"
 #include "core/viewers/RowTable.h"
 
 namespace vantle::cli {
@@ -67,12 +69,36 @@ std::optional<size_t> RowNumber(const char* command, const char* option, const s
 // handed over in pieces of about 64 KiB: a list may have a million rows. Returns the exit status.
 int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, const std::string& head = {});
 
+// For a command under --format json: the JSON document of the view of `command` (see
+// core/json/JsonViews.h) for the file at `path`. A file that cannot be opened or is not a PE
+// image gives a document with its "error", a line on stderr and exit status 2 or 1.
+int RunJsonView(std::string_view command, const std::string& path, TextOutput& out,
+                const JsonViewOptions& options = {});
+
+// The views a --views list names (commands or members, joined by commas), each once; nullopt
+// after a usage error.
+std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& list);
+
+// A JSON document of a view that needs more than the file (address, timestamp): `write` adds
+// the view's member to a document for `path` (nullptr: none) opened for it.
+template <class Write>
+int WriteJsonDocument(TextOutput& out, const std::string* path, std::optional<uint64_t> size, Write write) {
+    JsonWriter w(out, out.Options().asciiJson);
+    StartJsonDocument(w, path, size);
+    write(w);
+    w.EndObject();
+    w.Flush();
+    out.Write("\n");
+    return out.Finish() ? 0 : kExitWriteError;
+}
+
 // A command: its name, its synopsis and one line of help, and what runs it.
 struct Command {
     const char* name;
     const char* synopsis;  // e.g. "report FILE"
     const char* help;
     int (*run)(const std::vector<std::string>& words, TextOutput& out);
+    bool json = false;  // takes --format json
 };
 
 }  // namespace vantle::cli

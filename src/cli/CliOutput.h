@@ -31,6 +31,8 @@ struct OutputOptions {
     bool gbk = false;       // code page 936 instead of UTF-8
     bool crlf = false;      // keep the core's "\r\n" line ends instead of "\n"
     bool terminal = false;  // escape the control characters of the file (standard output is a terminal)
+    bool json = false;      // --format json: the commands write JSON documents
+    bool asciiJson = false; // JSON with every character beyond ASCII escaped (for a terminal)
 };
 
 // The reader of the output has gone away.
@@ -68,6 +70,8 @@ public:
     void Line(std::string_view text);
     // Writes out everything still held. True when it is out (a failure throws, see above).
     bool Finish();
+
+    const OutputOptions& Options() const { return options_; }
 
 private:
     // Converts the front of `text` and returns how many bytes it took: all of them when `final`,

@@ -45,4 +45,10 @@ int RunClr(const std::vector<std::string>& words, TextOutput& out);
 // ToolCommands.cpp
 int RunAddress(const std::vector<std::string>& words, TextOutput& out);
 
+// JsonCommands.cpp
+int RunJson(const std::vector<std::string>& words, TextOutput& out);
+
+// ScanCommand.cpp
+int RunScan(const std::vector<std::string>& words, TextOutput& out);
+
 }  // namespace vantle::cli

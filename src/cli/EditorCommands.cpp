@@ -9,6 +9,7 @@
 #include "core/editors/DebugDirectoryEditor.h"
 #include "core/editors/HeaderEditors.h"
 #include "core/image/Gbk.h"
+#include "core/image/ValueFormat.h"
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/tools/TimeStampConvert.h"
@@ -23,6 +24,7 @@ int RunOnImage(const char* command, const std::vector<std::string>& words, TextO
     auto args = ParseArgs(command, words, {});
     if (!args) return kExitUsage;
     if (args->positional.size() != 1) return UsageError(std::string("'") + command + "' takes exactly one FILE");
+    if (out.Options().json) return RunJsonView(command, args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -76,12 +78,27 @@ int RunTimeStamp(const std::vector<std::string>& words, TextOutput& out) {
     if (date != nullptr || time != nullptr) {
         if (date == nullptr || time == nullptr || !args->positional.empty())
             return UsageError("'timestamp' takes either HEX or both --date Y-M-D and --time H:M:S");
+        if (out.Options().json) {
+            const CalendarTime calendar = ParseDateTimeText(*time, *date);
+            const int32_t stamp = MakeTimeStamp(calendar.year, calendar.month, calendar.day, calendar.hour,
+                                                calendar.minute, calendar.second);
+            return WriteJsonDocument(out, nullptr, std::nullopt, [&](JsonWriter& w) {
+                w.Key("timestamp");
+                WriteTimeStampJson(w, stamp);
+            });
+        }
         out.Write(CalendarToStampText(*date, *time));
     } else {
         if (args->positional.size() != 1) return UsageError("'timestamp' takes one HEX time stamp");
         const std::string& stamp = args->positional[0];
         if (Utf8Length(stamp) > kStampTextLimit)
             return UsageError("a time stamp holds at most 8 hexadecimal digits");
+        if (out.Options().json) {
+            return WriteJsonDocument(out, nullptr, std::nullopt, [&](JsonWriter& w) {
+                w.Key("timestamp");
+                WriteTimeStampJson(w, StampFromText(UpperCase(stamp)));
+            });
+        }
         out.Write(StampToCalendarText(UpperCase(stamp)));
     }
     return out.Finish() ? 0 : kExitWriteError;

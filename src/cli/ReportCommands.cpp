@@ -40,6 +40,7 @@ int RunReport(const std::vector<std::string>& words, TextOutput& out) {
 int RunInfo(const std::vector<std::string>& words, TextOutput& out) {
     auto path = SingleFile("info", words);
     if (!path) return kExitUsage;
+    if (out.Options().json) return RunJsonView("info", *path, out);
     SectionList sections;
     {
         auto file = ImageFile::Open(*path);

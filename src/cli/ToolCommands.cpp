@@ -5,6 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "core/image/ImageReader.h"
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/tools/AddressConvert.h"
@@ -44,6 +45,22 @@ int RunAddress(const std::vector<std::string>& words, TextOutput& out) {
         return UsageError("the address '" + hex + "' is longer than eight characters");
 
     int status = 0;
+    if (out.Options().json) {
+        // The document says why there is no address when the file cannot be read as a PE image.
+        const std::string& path = args->positional[0];
+        std::string error;
+        auto file = ImageFile::Open(path, &error);
+        if (!file || !IsPeFile(*file)) {
+            if (RunJsonView("info", path, out) == kExitWriteError) return kExitWriteError;
+            return file ? kExitNotPe : kExitCannotOpen;
+        }
+        SectionList sections;
+        CollectSectionList(&*file, sections);
+        return WriteJsonDocument(out, &path, file->Size(), [&](JsonWriter& w) {
+            w.Key("address");
+            WriteAddressJson(w, *file, sections, chosen->kind, hex);
+        });
+    }
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
     SectionList sections;

@@ -4,12 +4,14 @@
 // Line 1 is the status line as the viewer shows it; then one line per row of the list, its
 // cells joined by two blanks, exactly as "复制整个表" copies them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
 #include "core/image/AddressTranslator.h"
+#include "core/image/ImageReader.h"
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/viewers/BoundImportRows.h"
@@ -27,12 +29,24 @@ int RowBeyondTheList(const char* command, size_t row, size_t rows) {
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
 }
 
+// The number of descriptor rows `count` gives for the PE image at `path`; SIZE_MAX when it is
+// none (the document then says why).
+template <class Count>
+size_t DescriptorRows(const std::string& path, Count count) {
+    auto file = ImageFile::Open(path);
+    if (!file || !IsPeFile(*file)) return SIZE_MAX;
+    SectionList sections;
+    CollectSectionList(&*file, sections);
+    return count(ViewerFile::Over(*file), sections);
+}
+
 }  // namespace
 
 int RunSections(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("sections", words, {});
     if (!args) return kExitUsage;
     if (!TakesOneFile("sections", *args)) return kExitUsage;
+    if (out.Options().json) return RunJsonView("sections", args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -56,6 +70,20 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
         return UsageError("'imports': --original-first-thunk and --first-thunk need --descriptor");
     std::optional<size_t> row;
     if (descriptor != nullptr && !(row = RowNumber("imports", "--descriptor", *descriptor))) return kExitUsage;
+    if (out.Options().json) {
+        JsonViewOptions options;
+        options.descriptor = row;
+        if (original) options.thunkArray = ThunkArray::OriginalFirstThunk;
+        if (first) options.thunkArray = ThunkArray::FirstThunk;
+        if (row) {
+            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
+                    return ListImportDescriptors(f, s).rows.RowCount();
+                });
+                *row >= rows)
+                return RowBeyondTheList("imports", *row, rows);
+        }
+        return RunJsonView("imports", args->positional[0], out, options);
+    }
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
@@ -84,6 +112,18 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     std::optional<size_t> row;
     if (const std::string* descriptor = args->Value("--descriptor"))
         if (!(row = RowNumber("bound-imports", "--descriptor", *descriptor))) return kExitUsage;
+    if (out.Options().json) {
+        JsonViewOptions options;
+        options.descriptor = row;
+        if (row) {
+            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
+                    return ListBoundImports(f, s).rows.RowCount();
+                });
+                *row >= rows)
+                return RowBeyondTheList("bound-imports", *row, rows);
+        }
+        return RunJsonView("bound-imports", args->positional[0], out, options);
+    }
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);

@@ -28,32 +28,32 @@ constexpr Command kCommands[] = {
     {"info", "info FILE",
      "the file information page (exit status 0: a PE image, 1: not a PE image,\n"
      "2: the file cannot be opened)",
-     vantle::cli::RunInfo},
-    {"dos-header", "dos-header FILE", "the DOS header editor's fields (IMAGE_DOS_HEADER)", vantle::cli::RunDosHeader},
+     vantle::cli::RunInfo, true},
+    {"dos-header", "dos-header FILE", "the DOS header editor's fields (IMAGE_DOS_HEADER)", vantle::cli::RunDosHeader, true},
     {"file-header", "file-header FILE", "the file header editor's fields (IMAGE_FILE_HEADER)",
-     vantle::cli::RunFileHeader},
+     vantle::cli::RunFileHeader, true},
     {"optional-header", "optional-header FILE",
      "the optional header editor's fields (IMAGE_OPTIONAL_HEADER32/64, up to NumberOfRvaAndSizes)",
-     vantle::cli::RunOptionalHeader},
+     vantle::cli::RunOptionalHeader, true},
     {"data-directories", "data-directories FILE", "the sixteen data directory entries: label, RVA, size",
-     vantle::cli::RunDataDirectories},
+     vantle::cli::RunDataDirectories, true},
     {"debug-directory", "debug-directory FILE",
      "the debug directory viewer: the entry's fields, the .pdb path and whether there is debug\n"
      "information",
-     vantle::cli::RunDebugDirectory},
+     vantle::cli::RunDebugDirectory, true},
     {"timestamp", "timestamp HEX | timestamp --date Y-M-D --time H:M:S",
      "the time stamp converter: a time stamp (up to 8 hexadecimal digits) to local calendar\n"
      "time, or local calendar time to a time stamp (TZ applies)",
-     vantle::cli::RunTimeStamp},
+     vantle::cli::RunTimeStamp, true},
     {"sections", "sections FILE",
-     "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections},
+     "the section table viewer: its status line, then one line per section record", vantle::cli::RunSections, true},
     {"imports", "imports FILE [--descriptor N [--original-first-thunk | --first-thunk]]",
      "the import descriptors; with --descriptor, the thunk entries of descriptor row N\n"
      "(from 0) in the array the viewer shows after its load, or the one chosen",
-     vantle::cli::RunImports},
+     vantle::cli::RunImports, true},
     {"bound-imports", "bound-imports FILE [--descriptor N]",
      "the bound import descriptors; with --descriptor, the forwarders of row N (from 0)",
-     vantle::cli::RunBoundImports},
+     vantle::cli::RunBoundImports, true},
     {"relocations", "relocations FILE [--block N | --entries]",
      "the base relocation blocks; with --block, the entries of block row N (from 0); with\n"
      "--entries, every block's entries, each line led by its block's page RVA",
@@ -88,7 +88,7 @@ constexpr Command kCommands[] = {
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
      "there, the image base and both alignments",
-     vantle::cli::RunAddress},
+     vantle::cli::RunAddress, true},
     {"signature", "signature FILE [--ca-file PEM]",
      "the signature viewer: the certificate table, and for each Authenticode signature the\n"
      "file digest it holds against the authentihash, the signer, the time stamp, the\n"
@@ -104,6 +104,22 @@ constexpr Command kCommands[] = {
      "the Rich header: its key, each tool's product, build and count, the checksum check and\n"
      "the Rich hash",
      vantle::cli::RunRichHeader},
+    {"json", "json FILE [--views VIEW,...]",
+     "every view of FILE as one JSON document (docs/json.md), or the views named:\n"
+     "info, dos-header, file-header, optional-header, data-directories,\n"
+     "debug-directory, sections, imports, bound-imports",
+     vantle::cli::RunJson, true},
+    {"scan",
+     "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "
+     "[--files-from LIST] [PATH...]",
+     "one JSON record per regular file under the PATHs (folders walked recursively in\n"
+     "sorted order), one line each in walk order, parsed in N worker processes (default:\n"
+     "one per processor); a file that is not PE, cannot be opened, takes longer than the\n"
+     "time-out (default 30 s) or crashes its worker gets an \"error\" record. --resume\n"
+     "skips the files OUT.jsonl holds (same path, size, time) and appends to it; --shard\n"
+     "takes the files whose path hash modulo N is K (0 <= K < N); --files-from reads\n"
+     "paths one a line (- for standard input)",
+     vantle::cli::RunScan, true},
 };
 
 std::string UsageText() {
@@ -132,6 +148,8 @@ std::string UsageText() {
         "Options:\n"
         "  --encoding utf8|gbk       character encoding of the output (default utf8)\n"
         "  --line-ending lf|crlf     line ends of the output (default lf)\n"
+        "  --format text|json        the window's text (default), or a JSON document\n"
+        "                            (UTF-8; --encoding and --line-ending do not apply)\n"
         "  -h, --help                show this help and exit\n"
         "  --version                 show the version and exit\n"
         "\n"
@@ -173,6 +191,8 @@ int WritePlain(const std::string& text) {
 int main(int argc, char** argv) {
     using namespace vantle::cli;
     OutputOptions options;
+    bool encodingGiven = false;
+    bool lineEndingGiven = false;
     // The command's name and its own words; the output options are taken out wherever they stand.
     std::vector<std::string> words;
     bool optionsEnded = false;
@@ -192,15 +212,22 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             return WritePlain("vantle-cli " VANTLE_VERSION "\n");
         } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+            encodingGiven = true;
             std::string v = value("--encoding");
             if (v == "gbk" || v == "GBK" || v == "cp936") options.gbk = true;
             else if (v == "utf8" || v == "utf-8" || v == "UTF-8") options.gbk = false;
             else return UsageError("unknown encoding '" + v + "' (use utf8 or gbk)");
         } else if (arg == "--line-ending" || arg.starts_with("--line-ending=")) {
+            lineEndingGiven = true;
             std::string v = value("--line-ending");
             if (v == "crlf") options.crlf = true;
             else if (v == "lf") options.crlf = false;
             else return UsageError("unknown line ending '" + v + "' (use lf or crlf)");
+        } else if (arg == "--format" || arg.starts_with("--format=")) {
+            std::string v = value("--format");
+            if (v == "json") options.json = true;
+            else if (v == "text") options.json = false;
+            else return UsageError("unknown format '" + v + "' (use text or json)");
         } else if (arg == "--") {
             // Kept for the command: after it, every word is a positional one.
             optionsEnded = true;
@@ -215,8 +242,24 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stderr);
         return kExitUsage;
     }
+    const bool jsonOut = options.json || words[0] == "json" || words[0] == "scan";
+    if (jsonOut && (encodingGiven || lineEndingGiven))
+        return UsageError("--encoding and --line-ending do not apply to --format json (JSON is UTF-8)");
     for (const Command& command : kCommands) {
         if (words[0] != command.name) continue;
+        if (options.json && !command.json)
+            return UsageError(std::string("'").append(words[0]).append("' has no JSON form"));
+        // JSON and scan records are written as they are: the writer escapes what a terminal
+        // could take as control (every character beyond ASCII, when the output is one).
+        if (jsonOut) {
+            options.json = true;
+            options.asciiJson = ::isatty(STDOUT_FILENO) == 1;
+            options.gbk = false;
+            options.crlf = true;  // nothing to convert: JSON has no raw line end inside
+            vantle::SetControlBytesAsPrivateUse(false);
+            const std::vector<std::string> commandWords(words.begin() + 1, words.end());
+            return WithOutput(options, [&](TextOutput& out) { return command.run(commandWords, out); });
+        }
         // On a terminal, control bytes that names and paths bring from the file keep a form of
         // their own (see Gbk.h), which the output writes as visible escapes.
         options.terminal = ::isatty(STDOUT_FILENO) == 1;

@@ -95,27 +95,32 @@ DebugDirectoryPage DebugDirectoryEditor(const ImageFile* file, const SectionList
     page.fields.push_back({kPdbPathFieldId, ".pdb文件(URL):", "", "", 0, 0, true});
     if (!page.loaded) return page;
 
-    uint32_t size = 0;
-    uint32_t directory = DirectoryLocator().LocateDebugDirectory(*file, sections, size);
-    if (directory == 0 || directory == kOutOfImage || size < kDebugDirectoryEntrySize) return page;
-
-    uint8_t entry[kDebugDirectoryEntrySize] = {};
-    file->ReadAt(ChooseEntry(*file, directory, size / kDebugDirectoryEntrySize), entry, sizeof entry);
-    for (size_t i = 0; i < kDebugDirectoryFields.size(); ++i) {
-        const FieldPlace& place = kDebugDirectoryFields[i].place;
-        page.fields[i].text = FieldText(place.width, EntryField(entry, place));
-    }
-    // The scan starts on the second-to-last byte of the data, the last character of a path
-    // that ends the data with its terminating zero. Positions wrap around at 2^32.
-    uint32_t sizeOfData = EntryField(entry, kDebugDirectoryFields[kSizeOfDataRow].place);
-    uint32_t pointerToRawData = EntryField(entry, kDebugDirectoryFields[kPointerToRawDataRow].place);
-    PdbPath path = ReadPdbPath(*file, pointerToRawData + sizeOfData - 2u);
+    const ShownDebugEntry shown = ReadShownDebugEntry(*file, sections);
+    if (!shown.present) return page;
+    for (size_t i = 0; i < kDebugDirectoryFields.size(); ++i)
+        page.fields[i].text = FieldText(kDebugDirectoryFields[i].place.width, shown.Field(i));
     EditorField& offsetField = page.fields[kDebugDirectoryFields.size()];
     EditorField& pathField = page.fields[kDebugDirectoryFields.size() + 1];
-    if (path.offset != 0) offsetField.text = Format("%08X", path.offset);
-    pathField.text = GbkToUtf8(path.bytes);
+    if (shown.pdb.offset != 0) offsetField.text = Format("%08X", shown.pdb.offset);
+    pathField.text = GbkToUtf8(shown.pdb.bytes);
     page.hint = kDebugInfoPresent;
     return page;
+}
+
+uint32_t ShownDebugEntry::Field(size_t row) const { return EntryField(bytes, kDebugDirectoryFields[row].place); }
+
+ShownDebugEntry ReadShownDebugEntry(const ImageFile& file, const SectionList& sections) {
+    ShownDebugEntry shown;
+    uint32_t size = 0;
+    uint32_t directory = DirectoryLocator().LocateDebugDirectory(file, sections, size);
+    if (directory == 0 || directory == kOutOfImage || size < kDebugDirectoryEntrySize) return shown;
+    shown.present = true;
+    shown.offset = ChooseEntry(file, directory, size / kDebugDirectoryEntrySize);
+    file.ReadAt(shown.offset, shown.bytes, sizeof shown.bytes);
+    // The scan starts on the second-to-last byte of the data, the last character of a path
+    // that ends the data with its terminating zero. Positions wrap around at 2^32.
+    shown.pdb = ReadPdbPath(file, shown.Field(kPointerToRawDataRow) + shown.Field(kSizeOfDataRow) - 2u);
+    return shown;
 }
 
 std::string DebugDirectoryEditorText(const DebugDirectoryPage& page) {

@@ -8,6 +8,7 @@
 #include "core/editors/EditorPage.h"
 #include "core/image/ImageFile.h"
 #include "core/image/SectionList.h"
+#include "core/report/HeaderFields.h"
 
 namespace vantle {
 
@@ -44,6 +45,20 @@ inline constexpr size_t kMaxPdbPathLength = 0x8000;
 // under the same ".pdb" test.
 // The file is read backwards in blocks, not byte by byte.
 PdbPath ReadPdbPath(const ImageFile& file, uint32_t start);
+
+// The entry the viewer shows and the path its data ends with.
+struct ShownDebugEntry {
+    bool present = false;  // the image has a debug directory of at least one entry
+    uint64_t offset = 0;   // the entry's file offset
+    uint8_t bytes[kDebugDirectoryEntrySize] = {};
+    PdbPath pdb;
+
+    // The value of field `row` of kDebugDirectoryFields.
+    uint32_t Field(size_t row) const;
+};
+
+// Finds the entry as the viewer does (see DebugDirectoryEditor). `file` is a PE image.
+ShownDebugEntry ReadShownDebugEntry(const ImageFile& file, const SectionList& sections);
 
 // The viewer after one reading of the open file. The debug directory is found through the
 // section list of the last report. It holds Size / 28 entries; of those the file holds (and

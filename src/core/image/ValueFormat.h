@@ -20,38 +20,51 @@ inline std::string FormatHex64(uint32_t low, uint32_t high) {
 // Windows file name may not contain.
 std::string ReadNameAt(const ImageFile& file, uint32_t offset);
 
-// ReadNameAt over any source of bytes that answers `int ByteAt(uint64_t offset) const` with the
-// byte or -1 where there is none (the file or a copy of parts of it).
-template <class ByteSource>
-std::string ReadNameFrom(const ByteSource& source, uint32_t offset) {
-    constexpr size_t kMaxName = 260;
-    std::string raw;
-    bool abnormal = false;
+// A name as the file holds it, before decoding: at most 260 bytes from its offset up to the
+// terminating zero, whether the file ended before that zero, and whether it holds a character a
+// Windows file name may not contain. Over any source of bytes that answers
+// `int ByteAt(uint64_t offset) const` with the byte or -1 where there is none.
+struct RawName {
+    std::string bytes;
     bool readFailed = false;
+    bool abnormal = false;
+};
+
+template <class ByteSource>
+RawName ReadRawNameFrom(const ByteSource& source, uint32_t offset) {
+    constexpr size_t kMaxName = 260;
+    RawName name;
     uint64_t next = offset;
     for (;;) {
         int b = source.ByteAt(next);
         if (b < 0) {
-            readFailed = true;
+            name.readFailed = true;
             break;
         }
         if (b == 0) break;
-        raw += static_cast<char>(b);
+        name.bytes += static_cast<char>(b);
         switch (b) {
             case '\\': case '/': case ':': case '*': case '?':
             case '"': case '<': case '>': case '|':
-                abnormal = true;
+                name.abnormal = true;
                 break;
             default:
                 break;
         }
-        if (raw.size() >= kMaxName) break;
+        if (name.bytes.size() >= kMaxName) break;
         // The offset is a 32-bit value: past 0xFFFFFFFF it wraps to 0.
         next = static_cast<uint32_t>(next + 1);
     }
-    std::string name = GbkToUtf8(raw);
-    if (readFailed) name += "(*读文件失败)";
-    if (abnormal) name += " (*文件名异常)";
+    return name;
+}
+
+// ReadNameAt over any source of bytes, as ReadRawNameFrom reads it.
+template <class ByteSource>
+std::string ReadNameFrom(const ByteSource& source, uint32_t offset) {
+    const RawName raw = ReadRawNameFrom(source, offset);
+    std::string name = GbkToUtf8(raw.bytes);
+    if (raw.readFailed) name += "(*读文件失败)";
+    if (raw.abnormal) name += " (*文件名异常)";
     return name;
 }
 

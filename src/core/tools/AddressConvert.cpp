@@ -73,43 +73,46 @@ AddressFields Calculate(AddressKind kind, std::string_view input, const ImageFil
         fields.section = kInvalidPe;
         return fields;
     }
+    const AddressConversion c = ConvertAddress(kind, ReadAddressText(input), *file, sections);
+    // The input field shows the address used, the others what it converts to.
+    fields.va = kind == AddressKind::Va ? Hex8(c.va) : AddressText(c.va);
+    fields.rva = kind == AddressKind::Rva ? Hex8(c.rva) : AddressText(c.rva);
+    fields.raw = kind == AddressKind::Raw ? Hex8(c.raw) : AddressText(c.raw);
+    fields.section = c.section;
+    fields.data = DataText(*file, c.raw);
+    return fields;
+}
+
+AddressConversion ConvertAddress(AddressKind kind, uint32_t address, const ImageFile& file,
+                                 const SectionList& sections) {
+    AddressConversion c;
     switch (kind) {
         case AddressKind::Va: {
-            uint32_t va = ReadAddressText(input);
-            if (va == 0) va = GetImageBase(*file);
-            const uint32_t rva = VaToRva(va, sections, *file);
-            Translation raw = RvaToRaw(rva, sections, *file);
-            fields.va = Hex8(va);
-            fields.rva = AddressText(rva);
-            fields.raw = AddressText(raw.value);
-            fields.section = std::move(raw.label);
-            fields.data = DataText(*file, raw.value);
+            c.va = address == 0 ? GetImageBase(file) : address;
+            c.rva = VaToRva(c.va, sections, file);
+            Translation raw = RvaToRaw(c.rva, sections, file);
+            c.raw = raw.value;
+            c.section = std::move(raw.label);
             break;
         }
         case AddressKind::Rva: {
-            const uint32_t rva = ReadAddressText(input);
-            const uint32_t va = RvaToVa(rva, sections, *file);
-            Translation raw = RvaToRaw(rva, sections, *file);
-            fields.va = AddressText(va);
-            fields.rva = Hex8(rva);
-            fields.raw = AddressText(raw.value);
-            fields.section = std::move(raw.label);
-            fields.data = DataText(*file, raw.value);
+            c.rva = address;
+            c.va = RvaToVa(c.rva, sections, file);
+            Translation raw = RvaToRaw(c.rva, sections, file);
+            c.raw = raw.value;
+            c.section = std::move(raw.label);
             break;
         }
         case AddressKind::Raw: {
-            const uint32_t raw = ReadAddressText(input);
-            Translation rva = RawToRva(raw, sections, *file);
-            const uint32_t va = RvaToVa(rva.value, sections, *file);
-            fields.va = AddressText(va);
-            fields.rva = AddressText(rva.value);
-            fields.raw = Hex8(raw);
-            fields.section = std::move(rva.label);
-            fields.data = DataText(*file, raw);
+            c.raw = address;
+            Translation rva = RawToRva(c.raw, sections, file);
+            c.rva = rva.value;
+            c.va = RvaToVa(c.rva, sections, file);
+            c.section = std::move(rva.label);
             break;
         }
     }
-    return fields;
+    return c;
 }
 
 }  // namespace vantle

@@ -69,6 +69,20 @@ uint32_t ReadAddressText(std::string_view text);
 // file or it is not a PE image. The other fields are left as they are.
 void LoadReference(const ImageFile* file, AddressFields& fields);
 
+// An address in its three forms (kOutOfImage where a form is out of range) with the label of the
+// section that holds it.
+struct AddressConversion {
+    uint32_t va = kOutOfImage;
+    uint32_t rva = kOutOfImage;
+    uint32_t raw = kOutOfImage;
+    std::string section;
+};
+
+// The conversion of `address` read as `kind` in the PE image `file` (a VA of 0 stands for the
+// image base). Calculate shows it; the JSON form writes its numbers.
+AddressConversion ConvertAddress(AddressKind kind, uint32_t address, const ImageFile& file,
+                                 const SectionList& sections);
+
 // The converter's calculation for `input` typed into the field of `kind`. `file` is the file now
 // open, or null when there is none or it cannot be opened; `sections` is the section list of the
 // last structure report. The input field shows the address actually used in "%08X" after a

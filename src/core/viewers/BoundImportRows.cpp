@@ -18,7 +18,7 @@ constexpr ColumnSpec kForwarderColumns[] = {
     {"Reserved(保留)", 185},
 };
 
-constexpr uint64_t kRecordSize = 8;
+constexpr uint64_t kRecordSize = kBoundRecordSize;
 // A name is read with ReadNameAt: at most 260 bytes from its offset.
 constexpr size_t kNameSpan = 260;
 
@@ -53,6 +53,10 @@ void BoundImportRows::AppendCell(std::string& out, size_t row, size_t column) co
             break;
         default: break;
     }
+}
+
+RawName BoundImportRows::Name(size_t row) const {
+    return ReadRawNameFrom(names_, tableOffset_ + records_[row].offsetModuleName);
 }
 
 BoundImportListing ListBoundImports(const ViewerFile& source, const SectionList& sections) {
@@ -105,14 +109,17 @@ ForwarderListing ListForwarders(const ViewerFile& source, const SectionList& sec
     // their forwarder records.
     uint64_t before = 0;
     for (size_t r = 0; r < row; ++r) before += descriptors.Row(r).last;
-    uint64_t at = uint64_t{table} + kRecordSize * (row + 1 + before);
+    return ListForwardersAt(*file, table, uint64_t{table} + kRecordSize * (row + 1 + before), wanted);
+}
 
-    FileSnapshot names(*file);
+ForwarderListing ListForwardersAt(const ImageFile& file, uint32_t table, uint64_t at, uint16_t wanted) {
+    ForwarderListing listing;
+    FileSnapshot names(file);
     std::vector<BoundRecord> rows;
     for (uint32_t remaining = wanted; remaining > 0; --remaining, at += kRecordSize) {
-        const BoundRecord f = ReadRecord(*file, at);
+        const BoundRecord f = ReadRecord(file, at);
         if (IsEndRecord(f)) break;
-        names.Capture(*file, static_cast<uint32_t>(table + f.offsetModuleName), kNameSpan);
+        names.Capture(file, static_cast<uint32_t>(table + f.offsetModuleName), kNameSpan);
         rows.push_back(f);
     }
     listing.statusSuffix = Format("  [Module Forwarders]数目：%zu", rows.size());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image/SectionList.h"
+#include "core/image/ValueFormat.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
@@ -37,6 +38,10 @@ public:
     void AppendCell(std::string& out, size_t row, size_t column) const override;
 
     const BoundRecord& Row(size_t row) const { return records_[row]; }
+    // The DLL name of `row` before decoding, as its cell reads it.
+    RawName Name(size_t row) const;
+    // The file offset of the bound import table the names count from.
+    uint32_t TableOffset() const { return tableOffset_; }
 
 private:
     Kind kind_;
@@ -66,5 +71,13 @@ struct ForwarderListing {
 // load), at most its NumberOfModuleForwarderRefs, up to an end record or the end of the file.
 ForwarderListing ListForwarders(const ViewerFile& file, const SectionList& sections,
                                 const BoundImportRows& descriptors, size_t row);
+
+// The forwarder records of a descriptor that declares `wanted` of them, the first at file offset
+// `at` of the table at `table`: at most `wanted`, up to an end record or the end of the file.
+// (ListForwarders finds `at` from the rows before; a walk over every descriptor keeps it.)
+ForwarderListing ListForwardersAt(const ImageFile& file, uint32_t table, uint64_t at, uint16_t wanted);
+
+// Size of one record of the bound import table.
+inline constexpr uint64_t kBoundRecordSize = 8;
 
 }  // namespace vantle

@@ -42,6 +42,8 @@ void ImportDescriptorRows::AppendCell(std::string& out, size_t row, size_t colum
     }
 }
 
+RawName ImportDescriptorRows::Name(size_t row) const { return ReadRawNameFrom(names_, rows_[row].nameOffset); }
+
 ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const SectionList& sections,
                                               const AddressTranslator* translator) {
     ImportDescriptorListing listing;
@@ -83,6 +85,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
     ThunkListing listing;
     if (source.State() == FileState::CannotOpen) {
         listing.statusSuffix = "  (*读文件失败)";
+        listing.anomaly = "read_failed";
         return listing;
     }
     const ImageFile* file = source.Image();
@@ -92,12 +95,14 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
         arrayRva = descriptor.originalFirstThunk;
         if (arrayRva == 0) {
             listing.statusSuffix = "  (*不存在[Original First Thunk]索引)";
+            listing.anomaly = "no_original_first_thunk";
             return listing;
         }
     } else {
         arrayRva = descriptor.firstThunk;
         if (arrayRva == 0) {
             listing.statusSuffix = "  (*不存在[First Thunk]索引)";
+            listing.anomaly = "no_first_thunk";
             return listing;
         }
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image/SectionList.h"
+#include "core/image/ValueFormat.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ThunkRows.h"
@@ -39,6 +40,8 @@ public:
     void AppendCell(std::string& out, size_t row, size_t column) const override;
 
     const ImportDescriptor& Row(size_t row) const { return rows_[row]; }
+    // The DLL name of `row` before decoding, as its cell reads it.
+    RawName Name(size_t row) const;
 
 private:
     std::vector<ImportDescriptor> rows_;

@@ -94,6 +94,16 @@ ThunkRows::Entry ThunkRows::ReadEntry(size_t row) const {
     return EntryOf(Le(&arrayPiece_[at - arrayPieceStart_], width_), width_ == 8, nameBias_, *translator_);
 }
 
+ThunkRows::HintName ThunkRows::ReadHintName(const Entry& e) const {
+    HintName out;
+    const int lo = names_.ByteAt(e.block);
+    const int hi = names_.ByteAt(uint64_t{e.block} + 1);
+    out.hint = static_cast<uint16_t>((lo < 0 ? 0 : lo) | (hi < 0 ? 0 : hi) << 8);
+    char copy[kMaxFunctionName];
+    out.name = std::string(ZeroEndedBytes(names_, uint64_t{e.block} + 2, kMaxFunctionName, copy));
+    return out;
+}
+
 void ThunkRows::AppendHint(std::string& out, const Entry& e) const {
     if (e.kind != Kind::Name) {
         out += '-';
@@ -210,6 +220,7 @@ ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, 
     if (base == kOutOfImage) {
         // Nothing is read in place of an array that lies outside the file.
         listing.statusSuffix = "  [Thunks]数目：0";
+        listing.anomaly = "thunk_array_untranslatable";
         return listing;
     }
     const bool is64 = GetImageBitness(file) == 64;

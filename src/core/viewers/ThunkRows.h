@@ -54,6 +54,15 @@ public:
 
     Entry Row(size_t row) const;
     unsigned EntryWidth() const { return width_; }
+    // The RVA and file offset of row `row`'s entry in its array.
+    uint32_t EntryRva(size_t row) const { return static_cast<uint32_t>(arrayRva_ + uint64_t{row} * width_); }
+    uint32_t EntryOffset(size_t row) const { return static_cast<uint32_t>(base_ + uint64_t{row} * width_); }
+    // The hint and the name bytes (before decoding) of a Kind::Name entry, as the row shows them.
+    struct HintName {
+        uint16_t hint = 0;
+        std::string name;
+    };
+    HintName ReadHintName(const Entry& e) const;
     // Memory the rows hold: entries and the copied name pages (or the piece of the array read
     // last, for rows that read from the file).
     size_t HeldBytes() const {
@@ -87,6 +96,9 @@ struct ThunkListing {
     // there are no rows ("  (*读文件失败)", "  (*不存在[Original First Thunk]索引)", ...), or
     // nothing (no file, not a PE image).
     std::string statusSuffix;
+    // Why there are no rows, as a stable code ("no_first_thunk", "thunk_array_untranslatable",
+    // ...), or nullptr.
+    const char* anomaly = nullptr;
 };
 
 // The entries of the array at `arrayRva` (not 0) of the open PE image `file`, up to its first

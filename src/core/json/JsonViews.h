@@ -1,0 +1,119 @@
+#pragma once
+// The JSON form of every view of an open image, and the document around them (docs/json.md
+// says what a document holds; docs/schema/ checks it).
+//
+// A view's JSON is written from the same core rows and readers as its text, so the two cannot
+// disagree. To add a view: write its function `void WriteXxxJson(JsonWriter&, const JsonViewContext&)`
+// (one object: its fields, or its rows under "rows", and its "anomalies"), and add one entry to
+// kJsonViews in JsonViews.cpp. `vantle-cli json FILE` and `scan` then include it, and its CLI
+// command gives it with `--format json` through RunJsonView (src/cli/CliCommand.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/image/AddressTranslator.h"
+#include "core/image/ImageFile.h"
+#include "core/image/SectionList.h"
+#include "core/json/JsonWriter.h"
+#include "core/tools/AddressConvert.h"
+#include "core/viewers/ImportRows.h"
+
+namespace vantle {
+
+// What the document's version says: members are only ever added within one version.
+inline constexpr int kJsonSchemaVersion = 1;
+
+// The choices a view's command can make beyond the file (each view reads those it knows).
+struct JsonViewOptions {
+    std::optional<size_t> descriptor;      // imports, bound-imports: only this descriptor row
+    std::optional<ThunkArray> thunkArray;  // imports: this array instead of the one the viewer loads
+};
+
+// Everything a view reads: the open PE image, the section list its structure report leaves,
+// one translator over both, and the command's options.
+struct JsonViewContext {
+    const std::string* path;  // the file's path, for its status (nullptr: an image in memory)
+    const ImageFile& file;
+    const SectionList& sections;
+    const AddressTranslator& translator;
+    JsonViewOptions options;
+};
+
+// One view: the command that shows it (its member in a document is the name with '_' for '-').
+struct JsonView {
+    std::string_view command;
+    std::string_view member;
+    void (*write)(JsonWriter&, const JsonViewContext&);
+};
+
+// Every view with a JSON form, in the order `json FILE` writes them.
+std::span<const JsonView> JsonViews();
+// The view of a command, nullptr when it has none.
+const JsonView* FindJsonView(std::string_view command);
+
+// The views, one function each (HeaderJson.cpp, ViewerJson.cpp).
+void WriteInfoJson(JsonWriter& w, const JsonViewContext& context);
+void WriteDosHeaderJson(JsonWriter& w, const JsonViewContext& context);
+void WriteFileHeaderJson(JsonWriter& w, const JsonViewContext& context);
+void WriteOptionalHeaderJson(JsonWriter& w, const JsonViewContext& context);
+void WriteDataDirectoriesJson(JsonWriter& w, const JsonViewContext& context);
+void WriteDebugDirectoryJson(JsonWriter& w, const JsonViewContext& context);
+void WriteSectionsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteImportsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context);
+
+// ImageBase with all 64 bits of a 64-bit image (the windows show its low 32 bits).
+uint64_t FullImageBase(const ImageFile& file);
+
+// The kinds of error a document can hold instead of views.
+inline constexpr std::string_view kErrorNotPe = "not_pe";
+inline constexpr std::string_view kErrorCannotOpen = "cannot_open";
+inline constexpr std::string_view kErrorTimeout = "timeout";
+inline constexpr std::string_view kErrorCrashed = "crashed";
+
+// The start of a document: schema_version, vantle_version and, when `path` is given, "file" with
+// the path and `size` (null: unknown, the file cannot be opened), and `mtimeNs` (the time of the
+// file's last change in nanoseconds since 1970, which scan records hold) when given. The object
+// stays open for the members that follow.
+void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size,
+                       std::optional<int64_t> mtimeNs = std::nullopt);
+// "error": {"kind": …, "message": …}.
+void WriteJsonError(JsonWriter& w, std::string_view kind, std::string_view message);
+
+// A whole document for the file at `path`: its views (all of kJsonViews when `views` is empty,
+// else those named, in the order given), or an error when it cannot be opened or is not a PE
+// image. Returns 0, or the exit status of the error (1 not a PE image, 2 cannot be opened).
+int WriteFileJsonDocument(JsonWriter& w, const std::string& path, std::span<const JsonView* const> views,
+                          const JsonViewOptions& options = {}, std::optional<int64_t> mtimeNs = std::nullopt);
+
+// What identifies a file a scan has recorded: its path, size and time of last change (none for
+// a path the walk could not read).
+struct ScanRecordKey {
+    std::string path;
+    std::optional<uint64_t> size;
+    std::optional<int64_t> mtimeNs;
+    friend auto operator<=>(const ScanRecordKey&, const ScanRecordKey&) = default;
+};
+
+// The key of one line of a scan's output, nullopt when the line is no complete record (a line
+// cut short by an interrupted run).
+std::optional<ScanRecordKey> ReadScanRecordKey(std::string_view line);
+
+// The members of `views` (all of kJsonViews when empty) for the open PE image `file`, into a
+// document already started. `path` names the file, nullptr for an image in memory.
+void WriteJsonViews(JsonWriter& w, const std::string* path, const ImageFile& file,
+                    std::span<const JsonView* const> views, const JsonViewOptions& options = {});
+
+// The address converter: the address typed as `kind`, in its three forms with its section and
+// the bytes there. The document's member "address".
+void WriteAddressJson(JsonWriter& w, const ImageFile& file, const SectionList& sections, AddressKind kind,
+                      std::string_view input);
+// The time stamp converter: the stamp, its UTC and local time. The document's member "timestamp".
+void WriteTimeStampJson(JsonWriter& w, int32_t stamp);
+
+}  // namespace vantle

@@ -1,0 +1,219 @@
+// The JSON form of the section, import and bound import viewers: their rows as the lists hold
+// them, the lower list of each descriptor nested in its row. Rows are written as they are read,
+// so a list of a million entries passes through the writer's block, not through memory.
+
+#include <string>
+
+#include "core/image/ImageReader.h"
+#include "core/image/ValueFormat.h"
+#include "core/json/JsonViews.h"
+#include "core/report/SectionFlags.h"
+#include "core/viewers/BoundImportRows.h"
+#include "core/viewers/ImportRows.h"
+#include "core/viewers/SectionTableRows.h"
+
+namespace vantle {
+
+namespace {
+
+// The section flags that are single bits (the alignment field is written as "alignment").
+constexpr size_t CountSectionBitFlags() {
+    size_t n = 0;
+    for (const SectionFlag& f : kSectionFlags)
+        if ((f.value & kSectionAlignMask) == 0) ++n;
+    return n;
+}
+
+constexpr auto MakeSectionBitFlags() {
+    std::array<JsonFlag, CountSectionBitFlags()> flags{};
+    size_t n = 0;
+    for (const SectionFlag& f : kSectionFlags)
+        if ((f.value & kSectionAlignMask) == 0) flags[n++] = {f.value, f.name};
+    return flags;
+}
+
+constexpr auto kSectionBitFlags = MakeSectionBitFlags();
+
+std::string Where(std::string_view list, size_t row) {
+    std::string where(list);
+    where += '[';
+    where += std::to_string(row);
+    where += ']';
+    return where;
+}
+
+// "name" (and "name_hex") of a name read by the lists, with its marks as anomalies.
+void NameMembers(JsonWriter& w, const RawName& name, const std::string& where, JsonAnomalies& anomalies) {
+    w.FileTextMember("name", name.bytes);
+    if (name.readFailed) anomalies.Add(where + ".name", "name_truncated");
+    if (name.abnormal) anomalies.Add(where + ".name", "name_abnormal_character");
+}
+
+void WriteThunks(JsonWriter& w, const ThunkListing& listing, ThunkArray array, const std::string& where,
+                 uint64_t& budget, JsonAnomalies& anomalies) {
+    const ThunkRows& rows = listing.rows;
+    w.StartObject();
+    w.Member("array", array == ThunkArray::FirstThunk ? "FirstThunk" : "OriginalFirstThunk");
+    w.Member("count", static_cast<uint64_t>(rows.RowCount()));
+    if (listing.anomaly != nullptr) anomalies.Add(where, listing.anomaly);
+    w.Key("rows");
+    w.StartArray();
+    size_t r = 0;
+    for (const size_t n = rows.RowCount(); r < n && budget > 0; ++r, --budget) {
+        const ThunkRows::Entry e = rows.Row(r);
+        w.StartObject();
+        w.Member("rva", rows.EntryRva(r));
+        w.Member("file_offset", rows.EntryOffset(r));
+        w.Member("value", e.value);
+        switch (e.kind) {
+            case ThunkRows::Kind::Ordinal:
+                w.Member("kind", "ordinal");
+                w.Member("ordinal", static_cast<uint32_t>(e.value & 0xFFFF));
+                break;
+            case ThunkRows::Kind::NotNameRva:
+                w.Member("kind", "not_name_rva");
+                break;
+            case ThunkRows::Kind::Name: {
+                const ThunkRows::HintName entry = rows.ReadHintName(e);
+                w.Member("kind", "name");
+                w.Member("hint_name_file_offset", e.block);
+                w.Member("hint", entry.hint);
+                w.FileTextMember("name", entry.name);
+                break;
+            }
+            case ThunkRows::Kind::NameUnreadable:
+                w.Member("kind", "name_unreadable");
+                anomalies.Add(Where(where + ".rows", r), "rva_untranslatable");
+                break;
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    if (r < rows.RowCount()) anomalies.Add(where, "rows_not_listed");
+    w.EndObject();
+}
+
+}  // namespace
+
+void WriteSectionsJson(JsonWriter& w, const JsonViewContext& context) {
+    const SectionListing listing = ListSections(ViewerFile::Over(context.file), context.sections);
+    JsonAnomalies anomalies;
+    if (!context.sections.SectionTableValid()) anomalies.Add("rows", "section_table_abnormal");
+    w.StartObject();
+    w.Member("NumberOfSections", GetNumberOfSections(context.file));
+    w.Member("file_offset", GetSectionTableOffset(context.file));
+    w.Key("rows");
+    w.StartArray();
+    for (size_t r = 0; r < listing.rows.RowCount(); ++r) {
+        const SectionEntry& s = listing.rows.Record(r);
+        w.StartObject();
+        w.Member("index", static_cast<uint64_t>(r));
+        w.FileTextMember("name", SectionNameBytes(s.Name()));
+        w.Member("VirtualSize", s.VirtualSize());
+        w.Member("VirtualAddress", s.VirtualAddress());
+        w.Member("SizeOfRawData", s.SizeOfRawData());
+        w.Member("PointerToRawData", s.PointerToRawData());
+        w.Member("PointerToRelocations", s.PointerToRelocations());
+        w.Member("PointerToLinenumbers", s.PointerToLinenumbers());
+        w.Member("NumberOfRelocations", s.NumberOfRelocations());
+        w.Member("NumberOfLinenumbers", s.NumberOfLinenumbers());
+        w.FlagsMember("Characteristics", s.Characteristics(), kSectionBitFlags);
+        // The alignment field: 1 << (n - 1) bytes for n from 1 to 14, nothing for 0, 15 reserved.
+        const uint32_t align = (s.Characteristics() & kSectionAlignMask) >> 20;
+        if (align >= 1 && align <= 14) w.Member("alignment", uint32_t{1} << (align - 1));
+        else w.NullMember("alignment");
+        w.EndObject();
+    }
+    w.EndArray();
+    anomalies.Write(w);
+    w.EndObject();
+}
+
+void WriteImportsJson(JsonWriter& w, const JsonViewContext& context) {
+    const ViewerFile source = ViewerFile::Over(context.file);
+    const ImportDescriptorListing descriptors = ListImportDescriptors(source, context.sections, &context.translator);
+    // The array the viewer shows after its load, unless one is chosen.
+    ThunkArray array = descriptors.firstThunkChecked ? ThunkArray::FirstThunk : ThunkArray::OriginalFirstThunk;
+    if (context.options.thunkArray) array = *context.options.thunkArray;
+    // The thunk rows of all descriptors together: real arrays lie apart in the file, so they
+    // cannot hold more entries than the file has room for; descriptors of a hostile file that
+    // share one long array are listed up to that many.
+    uint64_t budget = context.file.Size() / 4 + 65536;
+
+    JsonAnomalies anomalies;
+    w.StartObject();
+    w.Key("rows");
+    w.StartArray();
+    for (size_t r = 0; r < descriptors.rows.RowCount(); ++r) {
+        if (context.options.descriptor && *context.options.descriptor != r) continue;
+        const ImportDescriptor& d = descriptors.rows.Row(r);
+        const std::string where = Where("rows", r);
+        w.StartObject();
+        w.Member("index", static_cast<uint64_t>(r));
+        NameMembers(w, descriptors.rows.Name(r), where, anomalies);
+        if (d.nameOffset == kOutOfImage) {
+            w.NullMember("name_file_offset");
+            anomalies.Add(where + ".Name", "rva_untranslatable");
+        } else {
+            w.Member("name_file_offset", d.nameOffset);
+        }
+        w.Member("OriginalFirstThunk", d.originalFirstThunk);
+        w.StampMember("TimeDateStamp", d.timeDateStamp);
+        w.Member("ForwarderChain", d.forwarderChain);
+        w.Member("Name", d.name);
+        w.Member("FirstThunk", d.firstThunk);
+        w.Key("thunks");
+        const ThunkListing thunks = ListThunks(source, context.sections, d, array, &context.translator, true);
+        WriteThunks(w, thunks, array, where + ".thunks", budget, anomalies);
+        w.EndObject();
+    }
+    w.EndArray();
+    anomalies.Write(w);
+    w.EndObject();
+}
+
+void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context) {
+    const BoundImportListing descriptors = ListBoundImports(ViewerFile::Over(context.file), context.sections);
+    const BoundImportRows& rows = descriptors.rows;
+    JsonAnomalies anomalies;
+    auto record = [&](const BoundImportRows& list, size_t r, const std::string& where, bool descriptor) {
+        const BoundRecord& b = list.Row(r);
+        NameMembers(w, list.Name(r), where, anomalies);
+        w.StampMember("TimeDateStamp", b.timeDateStamp);
+        w.Member("OffsetModuleName", b.offsetModuleName);
+        w.Member(descriptor ? "NumberOfModuleForwarderRefs" : "Reserved", b.last);
+    };
+    w.StartObject();
+    w.Key("rows");
+    w.StartArray();
+    // Each descriptor's forwarder records follow it; the walk keeps where the next ones start.
+    uint64_t next = uint64_t{rows.TableOffset()} + kBoundRecordSize;
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        const BoundRecord& d = rows.Row(r);
+        const uint64_t at = next;
+        next += kBoundRecordSize * (uint64_t{d.last} + 1);
+        if (context.options.descriptor && *context.options.descriptor != r) continue;
+        const std::string where = Where("rows", r);
+        w.StartObject();
+        w.Member("index", static_cast<uint64_t>(r));
+        record(rows, r, where, true);
+        const ForwarderListing forwarders = ListForwardersAt(context.file, rows.TableOffset(), at, d.last);
+        w.Key("forwarders");
+        w.StartObject();
+        w.Key("rows");
+        w.StartArray();
+        for (size_t f = 0; f < forwarders.rows.RowCount(); ++f) {
+            w.StartObject();
+            record(forwarders.rows, f, where + Where(".forwarders.rows", f), false);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+        w.EndObject();
+    }
+    w.EndArray();
+    anomalies.Write(w);
+    w.EndObject();
+}
+
+}  // namespace vantle
