@@ -10,6 +10,7 @@
 #include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
 #include "support/ImportImage.h"
+#include "support/ResourceImage.h"
 #include "support/PeBuilder.h"
 
 using vantle::test::PeBuilder;
@@ -130,5 +131,7 @@ int main(int argc, char** argv) {
         Write(dir, is64 ? "pe64-exports" : "pe32-exports", vantle::test::SampleExportImage(is64).Bytes());
         Write(dir, is64 ? "pe64-delay-imports" : "pe32-delay-imports", vantle::test::SampleDelayImage(is64).Bytes());
     }
+    // Every kind of resource, named and numbered, in two languages.
+    Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());
     return 0;
 }
