@@ -205,18 +205,19 @@ TEST(ResourceCommandsTest, GroupIconSavedAsWrestoolSavesIt) {
     }
 }
 
-// The image the benchmarks time: 10,000 resources, every one listed.
-TEST(ResourceCommandsTest, TenThousandResources) {
-    const PeBuilder pe = test::ManyResourcesImage(10000);
-    TempFile image(pe.Bytes(), "many.dll");
-    const test::ResourcesOf core(pe.Bytes());
-    const std::string tree = core.TreeText();
-    auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(run.out.starts_with("[资源]数目：10000\n")) << run.out.substr(0, 100);
-    EXPECT_EQ(run.out, ToLf(tree));
-    auto version = RunProcess(VANTLE_CLI_PATH, {"version-info", image.Path()});
-    EXPECT_TRUE(version.out.starts_with("文件版本: 1.2.3.4\n"));
+// The images the benchmarks time: 10,000 and 50,000 resources, every one listed.
+TEST(ResourceCommandsTest, TheBenchmarksImagesAreListedWhole) {
+    for (uint32_t count : {10000u, 50000u}) {
+        const PeBuilder pe = test::ManyResourcesImage(count);
+        TempFile image(pe.Bytes(), "many.dll");
+        const test::ResourcesOf core(pe.Bytes());
+        auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_TRUE(run.out.starts_with("[资源]数目：" + std::to_string(count) + "\n")) << run.out.substr(0, 100);
+        EXPECT_EQ(run.out, ToLf(core.TreeText()));
+        auto version = RunProcess(VANTLE_CLI_PATH, {"version-info", image.Path()});
+        EXPECT_TRUE(version.out.starts_with("文件版本: 1.2.3.4\n"));
+    }
 }
 
 TEST(ResourceCommandsTest, HostileImagesEndWithTheirTexts) {
