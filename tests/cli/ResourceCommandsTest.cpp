@@ -26,9 +26,12 @@ using test::PeBuilder;
 using test::RunProcess;
 using test::TempFile;
 
-std::string ToLf(std::string s) {
-    for (size_t p; (p = s.find("\r\n")) != std::string::npos;) s.erase(p, 1);
-    return s;
+std::string ToLf(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
 }
 
 std::string ReadFile(const std::string& path) {
