@@ -20,7 +20,8 @@ import jsonschema
 VIEW_COMMANDS = [
     ["info"], ["dos-header"], ["file-header"], ["optional-header"], ["data-directories"],
     ["debug-directory"], ["sections"], ["imports"], ["imports", "--descriptor", "0", "--first-thunk"],
-    ["bound-imports"], ["bound-imports", "--descriptor", "0"], ["address", "--rva", "1000"],
+    ["bound-imports"], ["bound-imports", "--descriptor", "0"], ["resources"], ["version-info"],
+    ["manifest"], ["address", "--rva", "1000"],
     ["address", "--va", "0"], ["address", "--raw", "FFFFFFFF"],
 ]
 

@@ -26,6 +26,9 @@ constexpr JsonView kJsonViews[] = {
     {"sections", "sections", WriteSectionsJson},
     {"imports", "imports", WriteImportsJson},
     {"bound-imports", "bound_imports", WriteBoundImportsJson},
+    {"resources", "resources", WriteResourcesJson},
+    {"version-info", "version_info", WriteVersionInfoJson},
+    {"manifest", "manifest", WriteManifestJson},
 };
 
 // Each member is its command with '_' for '-'.

@@ -66,6 +66,10 @@ void WriteDebugDirectoryJson(JsonWriter& w, const JsonViewContext& context);
 void WriteSectionsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteImportsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context);
+// ResourceJson.cpp
+void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context);
+void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context);
+void WriteManifestJson(JsonWriter& w, const JsonViewContext& context);
 
 // ImageBase with all 64 bits of a 64-bit image (the windows show its low 32 bits).
 uint64_t FullImageBase(const ImageFile& file);
