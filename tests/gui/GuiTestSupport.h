@@ -46,7 +46,9 @@ protected:
     void Start(const std::vector<std::string>& arguments = {"vantle"}) {
         ASSERT_TRUE(App().InitInstance(arguments));
         frame = App().MainFrame();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return frame->View()->CommandLineProcessed(); }));
+        // Under a real window manager on a loaded machine the first show can take seconds; the
+        // wait ends as soon as the command line is done.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return frame->View()->CommandLineProcessed(); }, 60000));
         Settle();
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 #include "gui/wm/XSession.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -115,7 +117,8 @@ XSession::XSession(int width, int height) {
         return;
     }
     // The window manager is ready once it has named itself on the root window.
-    for (int i = 0; i < 500; ++i) {
+    const std::time_t giveUp = std::time(nullptr) + 60;
+    while (std::time(nullptr) < giveUp) {
         FILE* probe = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
         char line[256] = {};
         const bool read = probe != nullptr && fgets(line, sizeof line, probe) != nullptr;
@@ -184,9 +187,13 @@ std::optional<unsigned> MotifDecorations(const QWidget* window) {
 }
 
 bool WaitUntilFramed(const QWidget* window) {
+    // A loaded machine can take seconds to map and frame a window (every probe here starts a
+    // process), so the wait is bounded by time, generously, and ends as soon as the frame settles.
     std::optional<QRect> last;
     int steady = 0;
-    for (int i = 0; i < 150; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
         QTest::qWait(20);
         const std::optional<QRect> frame = WindowManagerFrame(window);
         if (frame && last && *frame == *last) {
