@@ -10,6 +10,7 @@
 #include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
 #include "support/ImportImage.h"
+#include "support/LoaderImage.h"
 #include "support/PeBuilder.h"
 
 using vantle::test::PeBuilder;
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
         // delay-load imports in both forms.
         Write(dir, is64 ? "pe64-exports" : "pe32-exports", vantle::test::SampleExportImage(is64).Bytes());
         Write(dir, is64 ? "pe64-delay-imports" : "pe32-delay-imports", vantle::test::SampleDelayImage(is64).Bytes());
+        // Relocations, TLS callbacks and a load configuration with its tables.
+        Write(dir, is64 ? "pe64-loader" : "pe32-loader", vantle::test::LoaderSample(is64).Bytes());
     }
     return 0;
 }
