@@ -12,6 +12,7 @@
 #include "support/ImportImage.h"
 #include "support/LoaderImage.h"
 #include "support/PeBuilder.h"
+#include "support/ResourceImage.h"
 
 using vantle::test::PeBuilder;
 
@@ -133,5 +134,7 @@ int main(int argc, char** argv) {
         // Relocations, TLS callbacks and a load configuration with its tables.
         Write(dir, is64 ? "pe64-loader" : "pe32-loader", vantle::test::LoaderSample(is64).Bytes());
     }
+    // Every kind of resource, named and numbered, in two languages.
+    Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());
     return 0;
 }

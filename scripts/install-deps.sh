@@ -68,6 +68,9 @@ packages=(
   file
   # scripts/render-icons.sh: the icon's PNG sizes from its SVG
   librsvg2-bin
+  # resources: wrestool, whose .ico files the exported icon groups are compared with, and
+  # whose listing the resource benchmark sets beside ours
+  icoutils
 )
 
 missing=()

@@ -33,6 +33,11 @@ int RunTls(const std::vector<std::string>& words, TextOutput& out);
 int RunLoadConfig(const std::vector<std::string>& words, TextOutput& out);
 int RunMitigations(const std::vector<std::string>& words, TextOutput& out);
 
+// ResourceCommands.cpp
+int RunResources(const std::vector<std::string>& words, TextOutput& out);
+int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out);
+int RunManifest(const std::vector<std::string>& words, TextOutput& out);
+int RunExtractResource(const std::vector<std::string>& words, TextOutput& out);
 // SignatureCommands.cpp
 int RunSignature(const std::vector<std::string>& words, TextOutput& out);
 int RunHashes(const std::vector<std::string>& words, TextOutput& out);

@@ -89,6 +89,22 @@ constexpr Command kCommands[] = {
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
      "there, the image base and both alignments",
      vantle::cli::RunAddress, true},
+    {"resources", "resources FILE",
+     "the resource tree: one line per type, name and language, indented two blanks per\n"
+     "level; each language with its data entry's RVA, size, file offset and code page",
+     vantle::cli::RunResources},
+    {"version-info", "version-info FILE [--all]",
+     "the version information of the first RT_VERSION resource (of every one with --all)\n"
+     "as \"key: value\" lines; \"无版本信息\" when there is none",
+     vantle::cli::RunVersionInfo},
+    {"manifest", "manifest FILE", "the text of the first RT_MANIFEST resource; \"无清单\" when there is none",
+     vantle::cli::RunManifest},
+    {"extract-resource", "extract-resource FILE TYPE NAME [LANG] -o OUT [--raw]",
+     "saves one resource to the new file OUT (- for standard output): TYPE and NAME as the\n"
+     "tree shows them (RT_GROUP_ICON #1) or numbers, LANG as four hex digits (0409) or the\n"
+     "first; an icon or cursor group as a whole .ico / .cur, a bitmap as a .bmp, anything\n"
+     "else (and everything with --raw) as its bytes. Exit status 1: no such resource",
+     vantle::cli::RunExtractResource},
     {"signature", "signature FILE [--ca-file PEM]",
      "the signature viewer: the certificate table, and for each Authenticode signature the\n"
      "file digest it holds against the authentihash, the signer, the time stamp, the\n"

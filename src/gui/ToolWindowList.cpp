@@ -27,6 +27,7 @@
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CMitigationsDlg.h"
 #include "gui/viewers/CRelocationDlg.h"
+#include "gui/viewers/CResourceDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
 #include "gui/viewers/CSignatureDlg.h"
 
@@ -51,6 +52,7 @@ const std::array kToolWindows = {
     Window(cmd::kFingerprint, FingerprintWindow()),
     Window(cmd::kExportDirectory, ExportDirectoryWindow()),
     Window(cmd::kDelayImport, DelayImportWindow()),
+    Window(cmd::kResources, ResourceWindow()),
     Window(cmd::kRelocations, RelocationWindow()),
     Window(cmd::kTlsDirectory, EditorWindow<CTlsDirectoryDlg>()),
     Window(cmd::kLoadConfig, EditorWindow<CLoadConfigDlg>()),

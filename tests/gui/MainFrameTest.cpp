@@ -80,6 +80,7 @@ TEST_F(MainFrameTest, MenuHasEveryItemWithItsTextAndId) {
         "编辑(&E) | -",
         "编辑(&E) | Export Directory (导出表)#id32791",
         "编辑(&E) | Delay Import Descriptor (延迟导入表)#id32792",
+        "编辑(&E) | Resource Directory (资源)#id32793",
         "编辑(&E) | Security Directory (数字签名)                 (&G)#id32794",
         "编辑(&E) | Base Relocation Table (重定位表)              (&R)#id32796",
         "编辑(&E) | TLS Directory (TLS 表)                             (&T)#id32797",
@@ -123,6 +124,7 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
                          Tip{"id32785", "编辑 调试信息表.", "DeBug Descriptor (调试信息表)"},
                          Tip{"id32791", "编辑 导出表.", "Export Directory (导出表)"},
                          Tip{"id32792", "编辑 延迟导入表.", "Delay Import Descriptor (延迟导入表)"},
+                         Tip{"id32793", "编辑 资源.", "Resource Directory (资源)"},
                          Tip{"id32786", "在 [PE文件结构] 窗口中查找字符.", "在 [PE文件结构] 窗口中查找字符"},
                          Tip{"id57664", "显示程序信息，版本号和版权", "关于"},
                          Tip{"id57665", "退出应用程序；提示保存文档", "退出"}}) {
@@ -134,14 +136,14 @@ TEST_F(MainFrameTest, ToolbarButtonsInOrderWithTipsAndPrompts) {
 }
 
 TEST_F(MainFrameTest, CommandsEnabledExactlyWithTheirWindow) {
-    for (int id : {32771, 32772, 32775, 32776, 32777, 32781, 32785, 32790, 32786, 32773, 32774, 32780}) {
+    for (int id : {32771, 32772, 32775, 32776, 32777, 32781, 32785, 32790, 32793, 32786, 32773, 32774, 32780}) {
         const ToolWindowEntry* entry = FindToolWindowEntry(id);
         EXPECT_EQ(frame->Action(id)->isEnabled(), entry != nullptr && (entry->window.create || entry->converter.create))
             << id;
     }
     // The header editors, the table viewers, both converters and the find dialog are built.
     for (const char* id : {"id32771", "id32772", "id32775", "id32776", "id32785", "id32773", "id32774", "id32777",
-                           "id32781", "id32790", "id32791", "id32792", "id32780", "id32786"})
+                           "id32781", "id32790", "id32791", "id32792", "id32793", "id32780", "id32786"})
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
     for (const char* id : {"id57601", "id57665", "id57664", "id59392", "id59393"}) {
         EXPECT_TRUE(Find<QAction>(frame, id)->isEnabled()) << id;
@@ -290,7 +292,8 @@ TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon) {
 
 constexpr DialogKind kAllKinds[] = {DialogKind::DosHeader,    DialogKind::FileHeader,     DialogKind::OptionalHeader,
                                     DialogKind::DataDirectory, DialogKind::SectionTable,  DialogKind::ImportTable,
-                                    DialogKind::DebugDirectory, DialogKind::BoundImport,  DialogKind::Find};
+                                    DialogKind::DebugDirectory, DialogKind::BoundImport,  DialogKind::Resources,
+                                    DialogKind::Find};
 
 // A tool window for the slot tests: counts how often it was made and reloaded.
 struct FakeToolWindows {
@@ -320,13 +323,13 @@ TEST_F(MainFrameTest, SingleInstanceWindowOpensOnceAndReloadsInOrder) {
     EXPECT_EQ(fakes.made.size(), 1u);
 
     // Open in another order than the reload order; the find dialog is never reloaded.
-    for (int id : {32790, 32786, 32777, 32772, 32785, 32775, 32781, 32776}) frame->Action(id)->trigger();
+    for (int id : {32790, 32786, 32777, 32793, 32772, 32785, 32775, 32781, 32776}) frame->Action(id)->trigger();
     fakes.reloaded.clear();
     frame->View()->RefreshOpenDialogs();
     EXPECT_EQ(fakes.reloaded,
               (std::vector<DialogKind>{DialogKind::DosHeader, DialogKind::FileHeader, DialogKind::OptionalHeader,
                                        DialogKind::DataDirectory, DialogKind::SectionTable, DialogKind::ImportTable,
-                                       DialogKind::DebugDirectory, DialogKind::BoundImport}));
+                                       DialogKind::DebugDirectory, DialogKind::BoundImport, DialogKind::Resources}));
 
     // A window that has ended (its flag cleared) is neither reloaded nor focused again.
     frame->Slot(DialogKind::FileHeader).open = false;

@@ -28,6 +28,7 @@
 #include "gui/viewers/CBoundImportDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CSectionTableDlg.h"
+#include "gui/viewers/CResourceDlg.h"
 #include "GuiTestSupport.h"
 #include "ListTestSupport.h"
 #include "support/ImportImage.h"
@@ -104,6 +105,7 @@ TEST_F(ViewersTest, CommandsOpenEachViewerOnceAtItsTemplateSize) {
         {32781, DialogKind::ImportTable, "dlg143", "[ Import Descriptor (导入表) ]", {441, 259}, {"id1093", "id1094"}},
         {32790, DialogKind::BoundImport, "dlg147", "[ Bound Import Descriptor (绑定导入表) ]", {441, 237},
          {"id1160", "id1161"}},
+        {32793, DialogKind::Resources, "dlg153", "[ Resource Directory (资源) ]", {460, 280}, {}},
     };
     const DialogUnits units(DialogFont());
     for (const Case& c : cases) {
@@ -412,7 +414,8 @@ TEST_F(ViewersTest, DataDirectoryEditorButtonsOpenTheViewers) {
         const char* status;
     };
     for (const Case& c : {Case{"id1102", DialogKind::ImportTable, "[导入表]数目：3"},
-                          Case{"id1112", DialogKind::BoundImport, "[绑定导入表]数目：2"}}) {
+                          Case{"id1112", DialogKind::BoundImport, "[绑定导入表]数目：2"},
+                          Case{"id1103", DialogKind::Resources, "[资源]数目：0"}}) {
         SCOPED_TRACE(c.button);
         auto* button = Find<QPushButton>(editor, c.button);
         ASSERT_NE(button, nullptr);

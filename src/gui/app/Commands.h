@@ -28,6 +28,7 @@ inline constexpr int kSecurityDirectory = 32794;
 inline constexpr int kFingerprint = 32795;
 inline constexpr int kExportDirectory = 32791;
 inline constexpr int kDelayImport = 32792;
+inline constexpr int kResources = 32793;
 inline constexpr int kRelocations = 32796;
 inline constexpr int kTlsDirectory = 32797;
 inline constexpr int kLoadConfig = 32798;

@@ -33,7 +33,7 @@ const RowButton kRowButtons[] = {
     {1, 1102, "…", DialogKind::ImportTable},
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
-    {2, 1103, "…", std::nullopt},
+    {2, 1103, "…", DialogKind::Resources},
     {4, 1105, "…", DialogKind{32794}},
     {5, 1106, "…", DialogKind::Relocations},
     {6, 1107, "…", DialogKind::DebugDirectory},

@@ -75,4 +75,37 @@ QString ChooseFileToOpen(QWidget* parent, const QStringList& nameFilters) {
     return files.isEmpty() ? QString() : files.first();
 }
 
+namespace {
+
+SaveFileAnswerer& SaveAnswerer() {
+    static SaveFileAnswerer answerer;
+    return answerer;
+}
+
+}  // namespace
+
+SaveFileAnswerer SetSaveFileAnswerer(SaveFileAnswerer answerer) {
+    SaveFileAnswerer previous = std::move(SaveAnswerer());
+    SaveAnswerer() = std::move(answerer);
+    return previous;
+}
+
+QString ChooseFileToSave(QWidget* parent, const QString& suggestedName, const QStringList& nameFilters,
+                         QString* chosenFilter) {
+    if (SaveAnswerer()) return SaveAnswerer()(parent, suggestedName, nameFilters, chosenFilter);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(nameFilters);
+    dialog.selectFile(suggestedName);
+    const QFontMetrics metrics(dialog.font());
+    const QSize wanted = dialog.sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 130, metrics.height() * 26));
+    dialog.resize(FitToScreen(&dialog, wanted));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
 }  // namespace vantle

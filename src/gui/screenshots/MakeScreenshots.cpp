@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     ok = vantle::shots::SaveWindowShots(frame, folder, QString()) && ok;
     ok = vantle::shots::SaveEditorShots(frame, folder) && ok;
     ok = vantle::shots::SaveViewerShots(frame, folder) && ok;
+    ok = vantle::shots::SaveResourceShots(frame, folder) && ok;
     ok = vantle::shots::SaveSignatureShots(frame, folder) && ok;
     ok = vantle::shots::SaveLoaderShots(frame, folder) && ok;
     ok = vantle::shots::SaveToolShots(frame, folder) && ok;

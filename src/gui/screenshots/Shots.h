@@ -42,6 +42,8 @@ bool SaveEditorShots(CMainFrame* frame, const QString& folder, const QString& su
 
 // The section, import and bound import viewers (ViewerShots.cpp).
 bool SaveViewerShots(CMainFrame* frame, const QString& folder);
+// The resource viewer: version information, an icon group, a manifest (ResourceShots.cpp).
+bool SaveResourceShots(CMainFrame* frame, const QString& folder);
 
 // SignatureShots.cpp: the signature viewer (signed, changed after signing) and the fingerprint.
 bool SaveSignatureShots(CMainFrame* frame, const QString& folder);

@@ -35,6 +35,7 @@ enum class DialogKind : int {
     BoundImport = 32790,
     ExportDirectory = 32791,
     DelayImport = 32792,
+    Resources = 32793,
     Relocations = 32796,
     TlsDirectory = 32797,
     LoadConfig = 32798,
