@@ -63,6 +63,7 @@ void WriteBytes(const std::vector<uint8_t>& bytes) {
 int RunResources(const std::vector<std::string>& words, TextOutput& out) {
     std::optional<ParsedArgs> args;
     if (int usage = OneFileCommand("resources", words, {}, args)) return usage;
+    if (out.Options().json) return RunJsonView("resources", args->positional[0], out);
     int status = 0;
     auto opened = OpenTree(args->positional[0], status);
     if (!opened) return status;
@@ -73,6 +74,7 @@ int RunResources(const std::vector<std::string>& words, TextOutput& out) {
 int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out) {
     std::optional<ParsedArgs> args;
     if (int usage = OneFileCommand("version-info", words, {{"--all", false}}, args)) return usage;
+    if (out.Options().json) return RunJsonView("version-info", args->positional[0], out);
     const bool all = args->Has("--all");
     int status = 0;
     auto opened = OpenTree(args->positional[0], status);
@@ -103,6 +105,7 @@ int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out) {
 int RunManifest(const std::vector<std::string>& words, TextOutput& out) {
     std::optional<ParsedArgs> args;
     if (int usage = OneFileCommand("manifest", words, {}, args)) return usage;
+    if (out.Options().json) return RunJsonView("manifest", args->positional[0], out);
     int status = 0;
     auto opened = OpenTree(args->positional[0], status);
     if (!opened) return status;

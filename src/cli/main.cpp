@@ -92,13 +92,13 @@ constexpr Command kCommands[] = {
     {"resources", "resources FILE",
      "the resource tree: one line per type, name and language, indented two blanks per\n"
      "level; each language with its data entry's RVA, size, file offset and code page",
-     vantle::cli::RunResources},
+     vantle::cli::RunResources, true},
     {"version-info", "version-info FILE [--all]",
      "the version information of the first RT_VERSION resource (of every one with --all)\n"
      "as \"key: value\" lines; \"无版本信息\" when there is none",
-     vantle::cli::RunVersionInfo},
+     vantle::cli::RunVersionInfo, true},
     {"manifest", "manifest FILE", "the text of the first RT_MANIFEST resource; \"无清单\" when there is none",
-     vantle::cli::RunManifest},
+     vantle::cli::RunManifest, true},
     {"extract-resource", "extract-resource FILE TYPE NAME [LANG] -o OUT [--raw]",
      "saves one resource to the new file OUT (- for standard output): TYPE and NAME as the\n"
      "tree shows them (RT_GROUP_ICON #1) or numbers, LANG as four hex digits (0409) or the\n"
@@ -125,7 +125,7 @@ constexpr Command kCommands[] = {
      "info, dos-header, file-header, optional-header, data-directories,\n"
      "debug-directory, sections, imports, bound-imports, exports, delay-imports,\n"
      "relocations, tls, load-config, mitigations, hashes, rich-header, signature,\n"
-     "exceptions, clr",
+     "exceptions, clr, resources, version-info, manifest",
      vantle::cli::RunJson, true},
     {"scan",
      "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "

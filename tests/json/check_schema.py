@@ -23,7 +23,8 @@ VIEW_COMMANDS = [
     ["bound-imports"], ["bound-imports", "--descriptor", "0"], ["exports"], ["delay-imports"],
     ["delay-imports", "--descriptor", "0"], ["relocations"], ["relocations", "--block", "0"], ["tls"],
     ["load-config"], ["mitigations"], ["hashes"], ["rich-header"], ["signature"], ["exceptions"],
-    ["exceptions", "--function", "0"], ["clr"], ["address", "--rva", "1000"],
+    ["exceptions", "--function", "0"], ["clr"], ["resources"], ["version-info"], ["manifest"],
+    ["address", "--rva", "1000"],
     ["address", "--va", "0"], ["address", "--raw", "FFFFFFFF"],
 ]
 

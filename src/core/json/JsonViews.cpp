@@ -37,6 +37,9 @@ constexpr JsonView kJsonViews[] = {
     {"signature", "signature", WriteSignatureJson},
     {"exceptions", "exceptions", WriteExceptionsJson},
     {"clr", "clr", WriteClrJson},
+    {"resources", "resources", WriteResourcesJson},
+    {"version-info", "version_info", WriteVersionInfoJson},
+    {"manifest", "manifest", WriteManifestJson},
 };
 
 // Each member is its command with '_' for '-'.

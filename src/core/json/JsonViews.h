@@ -60,7 +60,7 @@ std::span<const JsonView> JsonViews();
 const JsonView* FindJsonView(std::string_view command);
 
 // The views, one function each (HeaderJson.cpp, ViewerJson.cpp, LoaderJson.cpp,
-// SignatureJson.cpp, DirectoryJson.cpp).
+// SignatureJson.cpp, DirectoryJson.cpp, ResourceJson.cpp).
 void WriteInfoJson(JsonWriter& w, const JsonViewContext& context);
 void WriteDosHeaderJson(JsonWriter& w, const JsonViewContext& context);
 void WriteFileHeaderJson(JsonWriter& w, const JsonViewContext& context);
@@ -81,6 +81,9 @@ void WriteRichHeaderJson(JsonWriter& w, const JsonViewContext& context);
 void WriteSignatureJson(JsonWriter& w, const JsonViewContext& context);
 void WriteExceptionsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteClrJson(JsonWriter& w, const JsonViewContext& context);
+void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context);
+void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context);
+void WriteManifestJson(JsonWriter& w, const JsonViewContext& context);
 
 // The place of row `row` of a list in an anomaly's "where": "rows[3]".
 std::string JsonWhere(std::string_view list, size_t row);
