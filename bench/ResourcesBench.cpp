@@ -1,6 +1,6 @@
 // The resource viewer's core on a DLL of 10,000 and one of 50,000 resources: the tree read and
 // written as `vantle-cli resources` writes it, and the memory the tree holds; the version
-// information of the sample parsed and written. The images are made with the test suites'
+// information parsed and written. The images are made with the test suites'
 // resource builder.
 
 #include <benchmark/benchmark.h>
@@ -40,18 +40,22 @@ void BM_ResourceTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceTree)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// As `vantle-cli version-info` reads it: the tree below RT_VERSION alone, on the sample and on a
+// DLL of 10,000 resources.
 void BM_VersionInfo(benchmark::State& state) {
-    const ImageFile file = ImageFile::FromBytes(test::SampleResourceImage().Bytes());
+    const ImageFile file = ImageFile::FromBytes(
+        (state.range(0) == 0 ? test::SampleResourceImage() : test::ManyResourcesImage(static_cast<uint32_t>(state.range(0))))
+            .Bytes());
     SectionList sections;
     CollectSectionList(&file, sections);
     for (auto _ : state) {
-        const ResourceTree tree = ReadResourceTree(file, sections);
+        const ResourceTree tree = ReadResourceTree(file, sections, kRtVersion);
         const uint32_t leaf = tree.FirstLeafOfType(kRtVersion);
         std::string text = VersionInfoText(ParseVersionInfo(ReadLeafData(tree.nodes[leaf], file, 0x10000)));
         benchmark::DoNotOptimize(text);
     }
 }
-BENCHMARK(BM_VersionInfo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VersionInfo)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -22,19 +22,20 @@ namespace vantle::cli {
 
 namespace {
 
-// The open image and its resource tree, for a command that takes exactly one FILE first.
+// The open image and its resource tree, for a command that takes exactly one FILE first; with
+// `onlyType`, the tree below that type alone.
 struct Opened {
     std::optional<ImageFile> file;
     ResourceTree tree;
 };
 
-std::optional<Opened> OpenTree(const std::string& path, int& status) {
+std::optional<Opened> OpenTree(const std::string& path, int& status, std::optional<uint32_t> onlyType = std::nullopt) {
     Opened opened;
     opened.file = OpenPeImage(path, status);
     if (!opened.file) return std::nullopt;
     SectionList sections;
     CollectSectionList(&*opened.file, sections);
-    opened.tree = ReadResourceTree(*opened.file, sections);
+    opened.tree = ReadResourceTree(*opened.file, sections, onlyType);
     return opened;
 }
 
@@ -77,7 +78,7 @@ int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) return RunJsonView("version-info", args->positional[0], out);
     const bool all = args->Has("--all");
     int status = 0;
-    auto opened = OpenTree(args->positional[0], status);
+    auto opened = OpenTree(args->positional[0], status, kRtVersion);
     if (!opened) return status;
     const ResourceTree& tree = opened->tree;
     uint32_t leaf = tree.FirstLeafOfType(kRtVersion);
@@ -107,7 +108,7 @@ int RunManifest(const std::vector<std::string>& words, TextOutput& out) {
     if (int usage = OneFileCommand("manifest", words, {}, args)) return usage;
     if (out.Options().json) return RunJsonView("manifest", args->positional[0], out);
     int status = 0;
-    auto opened = OpenTree(args->positional[0], status);
+    auto opened = OpenTree(args->positional[0], status, kRtManifest);
     if (!opened) return status;
     const uint32_t leaf = opened->tree.FirstLeafOfType(kRtManifest);
     if (leaf == ResourceTree::kNoNode) {

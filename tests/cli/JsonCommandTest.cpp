@@ -10,7 +10,6 @@
 #include "support/ExportImage.h"
 #include "support/ImportImage.h"
 #include "support/LoaderImage.h"
-#include "support/ResourceImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
 #include "support/SigningKit.h"
@@ -293,46 +292,6 @@ TEST(JsonCommandTest, ExceptionsAndClrGiveTheirRows) {
     d = Parse(RunProcess(VANTLE_CLI_PATH, {"--format", "json", "clr", plain.Path()}).out);
     EXPECT_FALSE(d["clr"]["present"].GetBool());
     EXPECT_TRUE(d["clr"]["metadata"].IsNull());
-}
-
-// The resource tree with its named and numbered entries, both version resources parsed, the
-// manifest decoded.
-TEST(JsonCommandTest, ResourcesVersionInformationAndManifest) {
-    TempFile file(test::SampleResourceImage().Bytes());
-    auto r = RunProcess(VANTLE_CLI_PATH, {"json", file.Path(), "--views", "resources,version-info,manifest"});
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-    rapidjson::Document d = Parse(r.out);
-    const rapidjson::Value& resources = d["resources"];
-    EXPECT_EQ(resources["count"].GetUint(), test::SampleResources().size());
-    const rapidjson::Value* version = nullptr;
-    const rapidjson::Value* named = nullptr;
-    for (const rapidjson::Value& type : resources["rows"].GetArray()) {
-        if (type["id"].IsNull()) named = &type;
-        else if (type["id"].GetUint() == 16) version = &type;
-    }
-    ASSERT_NE(named, nullptr);
-    EXPECT_EQ(StringOf((*named)["name"]), "MYDATA");
-    EXPECT_EQ(StringOf((*named)["rows"][0]["name"]), "CONFIG");
-    ASSERT_NE(version, nullptr);
-    const rapidjson::Value& languages = (*version)["rows"][0]["rows"];
-    ASSERT_EQ(languages.Size(), 2u);
-    EXPECT_EQ(languages[0]["id"].GetUint(), 0x0409u);
-    EXPECT_TRUE(languages[0]["file_offset"].IsUint());
-    EXPECT_EQ(resources["anomalies"].Size(), 0u);
-
-    const rapidjson::Value& infos = d["version_info"]["rows"];
-    ASSERT_EQ(infos.Size(), 2u);
-    EXPECT_EQ(StringOf(infos[0]["fixed"]["file_version"]), "1.2.3.4");
-    EXPECT_EQ(StringOf(infos[1]["fixed"]["file_version"]), "1.2.3.5");
-    const rapidjson::Value& table = infos[0]["string_tables"][0];
-    EXPECT_EQ(StringOf(table["key"]), "040904B0");
-    EXPECT_EQ(StringOf(table["rows"][0]["key"]), "CompanyName");
-    EXPECT_EQ(StringOf(table["rows"][0]["value"]), "Vantle Sample Co.");
-    EXPECT_EQ(infos[0]["translations"][0]["language"].GetUint(), 0x0409u);
-    EXPECT_EQ(infos[0]["translations"][0]["code_page"].GetUint(), 0x04B0u);
-
-    EXPECT_TRUE(d["manifest"]["present"].GetBool());
-    EXPECT_NE(StringOf(d["manifest"]["text"]).find("name=\"Vantle.Sample\""), std::string::npos);
 }
 
 TEST(JsonCommandTest, TheHundredThousandImportsOfTheBenchmarkAreAllThere) {

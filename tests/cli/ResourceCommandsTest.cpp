@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,8 @@
 #include "core/resources/ResourceContent.h"
 #include "core/resources/ResourceExport.h"
 #include "core/resources/ResourceTree.h"
+#include "core/resources/TextDecode.h"
+#include "core/resources/VersionInfo.h"
 #include "support/PeBuilder.h"
 #include "support/ResourceImage.h"
 #include "support/RunProcess.h"
@@ -21,9 +26,12 @@ using test::PeBuilder;
 using test::RunProcess;
 using test::TempFile;
 
-std::string ToLf(std::string s) {
-    for (size_t p; (p = s.find("\r\n")) != std::string::npos;) s.erase(p, 1);
-    return s;
+std::string ToLf(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -200,18 +208,19 @@ TEST(ResourceCommandsTest, GroupIconSavedAsWrestoolSavesIt) {
     }
 }
 
-// The image the benchmarks time: 10,000 resources, every one listed.
-TEST(ResourceCommandsTest, TenThousandResources) {
-    const PeBuilder pe = test::ManyResourcesImage(10000);
-    TempFile image(pe.Bytes(), "many.dll");
-    const test::ResourcesOf core(pe.Bytes());
-    const std::string tree = core.TreeText();
-    auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(run.out.starts_with("[资源]数目：10000\n")) << run.out.substr(0, 100);
-    EXPECT_EQ(run.out, ToLf(tree));
-    auto version = RunProcess(VANTLE_CLI_PATH, {"version-info", image.Path()});
-    EXPECT_TRUE(version.out.starts_with("文件版本: 1.2.3.4\n"));
+// The images the benchmarks time: 10,000 and 50,000 resources, every one listed.
+TEST(ResourceCommandsTest, TheBenchmarksImagesAreListedWhole) {
+    for (uint32_t count : {10000u, 50000u}) {
+        const PeBuilder pe = test::ManyResourcesImage(count);
+        TempFile image(pe.Bytes(), "many.dll");
+        const test::ResourcesOf core(pe.Bytes());
+        auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_TRUE(run.out.starts_with("[资源]数目：" + std::to_string(count) + "\n")) << run.out.substr(0, 100);
+        EXPECT_EQ(run.out, ToLf(core.TreeText()));
+        auto version = RunProcess(VANTLE_CLI_PATH, {"version-info", image.Path()});
+        EXPECT_TRUE(version.out.starts_with("文件版本: 1.2.3.4\n"));
+    }
 }
 
 TEST(ResourceCommandsTest, HostileImagesEndWithTheirTexts) {
@@ -229,6 +238,100 @@ TEST(ResourceCommandsTest, HostileImagesEndWithTheirTexts) {
     auto run = RunProcess(VANTLE_CLI_PATH, {"resources", image.Path()});
     EXPECT_NE(run.out.find("(*循环引用)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("(*数目超出文件)"), std::string::npos) << run.out;
+}
+
+// The JSON forms hold what the texts show: the tree's labels and data entries, every version
+// resource parsed as the text parses it, the manifest decoded as the text decodes it.
+TEST(ResourceCommandsTest, JsonFormsHoldWhatTheTextsShow) {
+    const PeBuilder pe = test::SampleResourceImage();
+    TempFile image(pe.Bytes());
+    const test::ResourcesOf core(pe.Bytes());
+    auto parse = [](const std::string& text) {
+        rapidjson::Document d;
+        d.Parse(text.data(), text.size());
+        EXPECT_FALSE(d.HasParseError()) << text;
+        return d;
+    };
+    auto str = [](const rapidjson::Value& v) { return std::string(v.GetString(), v.GetStringLength()); };
+
+    auto run = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "resources", image.Path()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    rapidjson::Document d = parse(run.out);
+    const rapidjson::Value& tree = d["resources"];
+    EXPECT_EQ(tree["leaf_count"].GetUint64(), core.tree.leafCount);
+    const rapidjson::Value& types = tree["types"];
+    ASSERT_EQ(types.Size(), core.tree.topCount);
+    const rapidjson::Value& version = types[1];
+    EXPECT_EQ(str(version["label"]), "RT_VERSION 版本信息");
+    EXPECT_EQ(version["id"].GetUint(), 16u);
+    const rapidjson::Value& chinese = version["children"][0]["children"][1];
+    const ResourceNode& leaf = core.tree.nodes[core.Leaf("RT_VERSION", "#1", "0804")];
+    EXPECT_EQ(str(chinese["label"]), "0804 中文(简体)");
+    EXPECT_EQ(chinese["OffsetToData"].GetUint(), leaf.dataRva);
+    EXPECT_EQ(chinese["Size"].GetUint(), leaf.dataSize);
+    EXPECT_EQ(chinese["file_offset"].GetUint(), leaf.dataOffset);
+    EXPECT_TRUE(types[0]["id"].IsNull());
+    EXPECT_EQ(str(types[0]["name"]), "MYDATA");
+    EXPECT_EQ(tree["anomalies"].Size(), 0u);
+
+    for (bool all : {false, true}) {
+        std::vector<std::string> args = {"version-info", image.Path(), "--format", "json"};
+        if (all) args.push_back("--all");
+        run = RunProcess(VANTLE_CLI_PATH, args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        d = parse(run.out);
+        const rapidjson::Value& rows = d["version_info"]["rows"];
+        ASSERT_EQ(rows.Size(), 2u);
+        const VersionInfo info = ParseVersionInfo(core.Data(core.Leaf("RT_VERSION", "#1", "0804")));
+        const rapidjson::Value& row = rows[1];
+        EXPECT_EQ(row["resource"]["language"].GetUint(), 0x0804u);
+        EXPECT_EQ(str(row["resource"]["name"]), "#1");
+        EXPECT_EQ(str(row["fixed"]["file_version"]), "1.2.3.5");
+        EXPECT_EQ(row["fixed"]["dwFileVersionMS"].GetUint(), info.fixed->fileVersionMs);
+        ASSERT_EQ(row["string_tables"].Size(), info.tables.size());
+        const rapidjson::Value& strings = row["string_tables"][0]["strings"];
+        ASSERT_EQ(strings.Size(), info.tables[0].strings.size());
+        for (rapidjson::SizeType i = 0; i < strings.Size(); ++i) {
+            EXPECT_EQ(str(strings[i]["key"]), info.tables[0].strings[i].first);
+            EXPECT_EQ(str(strings[i]["value"]), info.tables[0].strings[i].second);
+        }
+        ASSERT_EQ(row["translations"].Size(), info.translations.size());
+    }
+
+    run = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "manifest", image.Path()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    d = parse(run.out);
+    const DecodedText manifest = DecodeDocument(core.Data(core.Leaf("RT_MANIFEST", "#1")));
+    EXPECT_EQ(str(d["manifest"]["text"]), manifest.text);
+    EXPECT_EQ(str(d["manifest"]["encoding"]), "UTF-8");
+
+    // A file without resources: no rows, no manifest.
+    TempFile bare(PeBuilder::Pe32().Bytes());
+    run = RunProcess(VANTLE_CLI_PATH, {"json", bare.Path(), "--views", "resources,version_info,manifest"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    d = parse(run.out);
+    EXPECT_EQ(d["resources"]["types"].Size(), 0u);
+    EXPECT_TRUE(d["resources"]["directory_file_offset"].IsNull());
+    EXPECT_EQ(d["version_info"]["rows"].Size(), 0u);
+    EXPECT_TRUE(d["manifest"]["text"].IsNull());
+}
+
+// The walk's marks on a hostile tree are the document's anomalies.
+TEST(ResourceCommandsTest, JsonAnomaliesOfAHostileTree) {
+    PeBuilder pe = test::SampleResourceImage();
+    pe.Set16(0x800 + 14, 0xFFFF);
+    pe.Set32(0x800 + 16 + 4, 0x80000000u);
+    TempFile image(pe.Truncated(0x900));
+    auto run = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "resources", image.Path()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    rapidjson::Document d;
+    d.Parse(run.out.data(), run.out.size());
+    ASSERT_FALSE(d.HasParseError()) << run.out;
+    std::vector<std::string> codes;
+    for (const rapidjson::Value& a : d["resources"]["anomalies"].GetArray())
+        codes.emplace_back(a["what"].GetString(), a["what"].GetStringLength());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "resource_loop"), codes.end()) << run.out;
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "count_exceeds_file"), codes.end()) << run.out;
 }
 
 }  // namespace

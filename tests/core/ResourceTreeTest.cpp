@@ -188,6 +188,47 @@ TEST(ResourceTreeTest, DirectoriesThatShareEntriesCannotMultiplyTheWalk) {
     EXPECT_FALSE(opened.TreeText().empty());
 }
 
+// A walk of one type reads that type's subtree as the whole walk does, and nothing below the
+// other types.
+TEST(ResourceTreeTest, WalkOfOneTypeReadsThatTypeAlone) {
+    const PeBuilder pe = test::SampleResourceImage();
+    const Opened whole(pe.Bytes());
+    for (uint32_t type : {16u, 24u, 14u, 9u}) {
+        const ResourceTree one = ReadResourceTree(whole.file, whole.sections, type);
+        ASSERT_EQ(one.topCount, whole.tree.topCount);
+        size_t leaves = 0;
+        for (uint32_t row = 0; row < one.topCount; ++row) {
+            const uint32_t t = one.Child(ResourceTree::kNoNode, row);
+            const uint32_t w = whole.tree.Child(ResourceTree::kNoNode, row);
+            EXPECT_EQ(NodeLabel(one, whole.file, t), NodeLabel(whole.tree, whole.file, w));
+            const bool wanted = !one.nodes[t].Has(ResourceNode::kNamed) && one.nodes[t].id == type;
+            if (!wanted) {
+                EXPECT_EQ(one.ChildCount(t), 0u) << NodeLabel(one, whole.file, t);
+                continue;
+            }
+            // Below the type: the same labels and the same leaves.
+            auto subtree = [](const ResourceTree& tree, const ImageFile& file, uint32_t node, size_t* count) {
+                std::string text;
+                auto visit = [&](auto& self, uint32_t n) -> void {
+                    text += NodeLabel(tree, file, n) + "|" + LeafFields(tree.nodes[n], file) + "\n";
+                    if (tree.nodes[n].IsLeaf() && count) ++*count;
+                    for (uint32_t c = 0; c < tree.ChildCount(n); ++c) self(self, tree.Child(n, c));
+                };
+                visit(visit, node);
+                return text;
+            };
+            EXPECT_EQ(subtree(one, whole.file, t, &leaves), subtree(whole.tree, whole.file, w, nullptr));
+        }
+        EXPECT_EQ(one.leafCount, leaves);
+        // The first leaf of the type is the same resource (the sample has no RT_ACCELERATOR, 9).
+        const uint32_t first = one.FirstLeafOfType(type), wholeFirst = whole.tree.FirstLeafOfType(type);
+        ASSERT_EQ(first == ResourceTree::kNoNode, type == 9u);
+        if (first != ResourceTree::kNoNode) {
+            EXPECT_EQ(ReadLeafData(one.nodes[first], whole.file), whole.Data(wholeFirst));
+        }
+    }
+}
+
 TEST(ResourceTreeTest, FindLeafByTheNamesTheTreeShows) {
     const PeBuilder pe = test::SampleResourceImage();
     Opened o(pe.Bytes());

@@ -81,6 +81,7 @@ void WriteRichHeaderJson(JsonWriter& w, const JsonViewContext& context);
 void WriteSignatureJson(JsonWriter& w, const JsonViewContext& context);
 void WriteExceptionsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteClrJson(JsonWriter& w, const JsonViewContext& context);
+// ResourceJson.cpp
 void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context);
 void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context);
 void WriteManifestJson(JsonWriter& w, const JsonViewContext& context);

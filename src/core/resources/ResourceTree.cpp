@@ -20,8 +20,9 @@ constexpr uint32_t kHighBit = 0x80000000u;
 
 class Walk {
 public:
-    Walk(const ImageFile& file, const AddressTranslator& translator, ResourceTree& tree)
-        : file_(file), translator_(translator), tree_(tree),
+    Walk(const ImageFile& file, const AddressTranslator& translator, ResourceTree& tree,
+         std::optional<uint32_t> onlyType)
+        : file_(file), translator_(translator), tree_(tree), onlyType_(onlyType),
           budget_(static_cast<size_t>(file.Size() / kEntrySize)) {}
 
     // Lists the entries of the directory at `offset` as children of `parent` and walks on.
@@ -84,7 +85,7 @@ public:
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t index = first + i;
             ResourceNode& node = tree_.nodes[index];
-            if (node.IsLeaf()) continue;
+            if (node.IsLeaf() || (level == 0 && !Wanted(node))) continue;
             if (node.offset == kOutOfImage) {
                 node.flags |= ResourceNode::kDirectoryOutside;
             } else if (level >= 2) {
@@ -112,6 +113,11 @@ public:
     }
 
 private:
+    // Whether the walk goes below a type.
+    bool Wanted(const ResourceNode& type) const {
+        return !onlyType_ || (!type.Has(ResourceNode::kNamed) && type.id == *onlyType_);
+    }
+
     // The file offset of an offset into the resource directory.
     uint32_t Translate(uint32_t offset) const {
         return translator_.RvaToRawOffset(tree_.directoryRva + offset);
@@ -126,6 +132,7 @@ private:
     const ImageFile& file_;
     const AddressTranslator& translator_;
     ResourceTree& tree_;
+    const std::optional<uint32_t> onlyType_;
     const size_t budget_;
     std::unordered_set<uint32_t> visited_;
     std::vector<uint32_t> leaves_;
@@ -185,7 +192,7 @@ uint32_t ResourceTree::FirstLeafOfType(uint32_t type, uint32_t after) const {
     return kNoNode;
 }
 
-ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections) {
+ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections, std::optional<uint32_t> onlyType) {
     ResourceTree tree;
     const DataDirectoryEntry entry = ReadDataDirectoryEntry(file, kResourceDirectory);
     tree.directoryRva = entry.virtualAddress;
@@ -198,7 +205,7 @@ ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections
         return tree;
     }
     tree.state = ResourceTree::State::Read;
-    Walk walk(file, translator, tree);
+    Walk walk(file, translator, tree, onlyType);
     walk.Directory(ResourceTree::kNoNode, tree.rootOffset, 0);
     walk.ReadDataEntries();
     tree.nodes.shrink_to_fit();

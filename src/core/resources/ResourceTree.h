@@ -8,6 +8,7 @@
 // one array of small records; a name is read from the file only when its text is asked for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,11 @@ public:
 };
 
 // Reads the tree of the resource directory (data directory entry 2); `sections` as the report left it.
-ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections);
+// With `onlyType`, only the directories below the numbered type of that id are read: the other
+// types are listed without their children, and only the leaves read are counted. A command
+// that wants one kind of resource (the version information, the manifest) so reads what it shows.
+ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections,
+                              std::optional<uint32_t> onlyType = std::nullopt);
 
 // The text of a node as the tree shows it: a type by its name and word ("RT_ICON 图标") or "#N",
 // a name as "#N" or the name itself, a language as "0409 English (US)"; named entries by their
