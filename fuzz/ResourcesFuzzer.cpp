@@ -1,7 +1,7 @@
 // The resource viewer over arbitrary bytes: the tree and its text, and for the first leaves
 // everything the viewer and the export make of them (version information, string table, icon or
 // cursor group, text, the saved bytes). The same bytes are also parsed as version information on
-// their own. Beyond the sanitizers, the target checks that the tree keeps its shape: no more nodes
+// their own, and the tree below RT_VERSION alone is read as version-info reads it. Beyond the sanitizers, the target checks that the tree keeps its shape: no more nodes
 // than the file has 8-byte entries, children inside the array, levels that grow by one.
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "core/image/SectionList.h"
 #include "core/report/StructureReport.h"
 #include "core/resources/ResourceContent.h"
+#include "core/resources/ResourceNames.h"
 #include "core/resources/ResourceTree.h"
 #include "core/resources/TextDecode.h"
 #include "core/resources/VersionInfo.h"
@@ -56,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingSink sink;
     WriteResourceTree(tree, file, sink);
     if (sink.bytes == 0) __builtin_trap();
+    // The walk below one type, as version-info reads it.
+    const ResourceTree versions = ReadResourceTree(file, sections, kRtVersion);
+    CheckShape(versions, size);
+    const uint32_t first = versions.FirstLeafOfType(kRtVersion);
+    if (first != ResourceTree::kNoNode)
+        VersionInfoText(ParseVersionInfo(ReadLeafData(versions.nodes[first], file, 0x10000)));
 
     size_t opened = 0;
     for (uint32_t i = 0; i < tree.nodes.size() && opened < kLeavesOpened; ++i) {

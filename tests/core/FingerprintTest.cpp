@@ -102,6 +102,19 @@ std::vector<PefileCase> PefileCases() {
         cases.push_back({"several blocks", pe.Bytes()});
     }
     {
+        // Sections that start and end inside the blocks the file is read in, and more blocks
+        // than the pass reads ahead: each section's digests travel from block to block.
+        PeBuilder pe = PeBuilder::Pe32();
+        uint32_t raw = 0x400;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t size = i == 3 ? 0x180000 : 0xC0000;
+            pe.AddSection({".part", size, 0x1000 + i * 0x200000, size, raw, 0x40000040}, Noise(size, 10 + i, 60 * static_cast<int>(i + 1)));
+            raw += size;
+        }
+        pe.SetBytes(raw, Noise(0x100000, 14));
+        cases.push_back({"sections across blocks", pe.Bytes()});
+    }
+    {
         // Seventy sections over the same bytes: more than the pass keeps open at once.
         PeBuilder pe = PeBuilder::Pe32();
         for (uint32_t i = 0; i < 70; ++i) pe.AddSection({".same", 0x1000, 0x1000 * (i + 1), 0x1000, 0x2000, 0x40000040});

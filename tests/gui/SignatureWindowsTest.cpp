@@ -199,5 +199,18 @@ TEST_F(SignatureWindowsTest, FingerprintWindowRowsAndReload) {
     EXPECT_EQ(ListText(list), expected(signed_));
 }
 
+// A file large enough to be read in several blocks, hashed on two threads while the window waits.
+TEST_F(SignatureWindowsTest, FingerprintOfAFileReadInSeveralBlocks) {
+    const std::string large = kit_->Dir() + "/large.exe";
+    ASSERT_TRUE(WriteHashImage(large, 6 << 20));
+    OpenFile(large);
+    auto* dialog = Open<CFingerprintDlg>(kFingerprint);
+    ASSERT_NE(dialog, nullptr);
+    ImageFile file = *ImageFile::Open(large);
+    SectionList sections;
+    CollectSectionList(&file, sections);
+    EXPECT_EQ(ListText(Find<ReportList>(dialog, "id1410")), TableOf(FingerprintRows(MakeFingerprint(file, sections))));
+}
+
 }  // namespace
 }  // namespace vantle::test

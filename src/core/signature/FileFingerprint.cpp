@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/image/AddressTranslator.h"
@@ -14,21 +16,32 @@ namespace vantle {
 
 namespace {
 
-constexpr size_t kBlockSize = 4 * 1024 * 1024;
-// Blocks smaller than this are hashed on one thread: starting a second costs more than it saves.
+constexpr size_t kBlockSize = 1024 * 1024;
+// Blocks read ahead of the slower of the two threads: each thread runs through the blocks at its
+// own pace, and waits only when it is this many blocks ahead of the other.
+constexpr size_t kSlots = 4;
+// Files smaller than this are hashed on one thread: starting a second costs more than it saves.
 constexpr size_t kParallelFrom = 256 * 1024;
 // Sections whose running digests the pass keeps at once; a section that starts while this many
 // are open (data overlapping that of many others) is hashed after the pass, on its own.
 constexpr size_t kMaxOpenSections = 64;
 
-// The running digests of one section while the pass is in its data.
+// A section's running digests, in two parts: one for each thread of the pass.
+struct SectionSha256 {
+    Digest sha256{DigestKind::Sha256};
+    ByteCounts counts;
+};
+struct SectionMd5 {
+    Digest md5{DigestKind::Md5};
+};
+
+// A section while the pass is in its data, as the reading thread keeps it.
 struct OpenSection {
     size_t index = 0;
     uint64_t begin = 0;
     uint64_t end = 0;
-    Digest md5{DigestKind::Md5};
-    Digest sha256{DigestKind::Sha256};
-    ByteCounts counts;
+    std::unique_ptr<SectionSha256> sha256 = std::make_unique<SectionSha256>();
+    std::unique_ptr<SectionMd5> md5 = std::make_unique<SectionMd5>();
 };
 
 // The part of [begin, end) that lies in the block [blockBegin, blockEnd), as a piece of `block`.
@@ -188,6 +201,66 @@ uint32_t FinishChecksum(uint64_t wordSum, uint32_t stored, uint64_t fileSize) {
     return static_cast<uint32_t>(sum + fileSize);
 }
 
+namespace {
+
+// One block of the file in the ring of blocks, and what each thread is to do with its bytes.
+struct Block {
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t begin = 0;
+    size_t size = 0;
+    // The piece of the block each open section covers. A section's digests are read and updated
+    // by one thread each, block after block; the piece of its last block carries them, and the
+    // thread that finishes a part of the digests frees that part.
+    struct SectionPiece {
+        size_t index = 0;
+        Piece piece;
+        SectionSha256* sha256 = nullptr;
+        SectionMd5* md5 = nullptr;
+        std::unique_ptr<SectionSha256> lastSha256;
+        std::unique_ptr<SectionMd5> lastMd5;
+    };
+    std::vector<SectionPiece> sections;
+    Piece overlay;
+};
+
+// The ring's bookkeeping between the reading thread and the helper: how many blocks are ready,
+// how many the helper is done with, and whether the reading has ended.
+class BlockRing {
+public:
+    // Waits until block `k` is ready or the reading has ended without it; false then.
+    bool WaitReady(size_t k) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ > k || ended_; });
+        return ready_ > k;
+    }
+    void Ready(size_t count) { Set([&] { ready_ = count; }); }
+    void End() { Set([&] { ended_ = true; }); }
+    // Waits until the helper is done with `count` blocks.
+    void WaitDone(size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_ >= count; });
+    }
+    void Done(size_t count) { Set([&] { done_ = count; }); }
+
+private:
+    template <class Change>
+    void Set(Change change) {
+        {
+            std::lock_guard lock(mutex_);
+            change();
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t ready_ = 0;
+    size_t done_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
 FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sections,
                                    const FingerprintOptions& options) {
     FileFingerprint result;
@@ -215,6 +288,11 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     result.overlay.offset = overlayOffset.value_or(fileSize);
     result.overlay.size = fileSize - result.overlay.offset;
 
+    // The work is split in two about even halves (MD5 costs about twice a SHA-256 or SHA-1 with
+    // the processor's SHA instructions; the reading falls to the reading thread): the helper
+    // keeps the file's MD5, the authentihash and the sections' SHA-256 and byte counts; the
+    // reading thread the file's SHA-1 and SHA-256, the checksum, the sections' MD5 and the
+    // overlay. No digest is touched by both.
     Digest md5(DigestKind::Md5), sha1(DigestKind::Sha1), sha256(DigestKind::Sha256);
     Digest overlaySha256(DigestKind::Sha256);
     ByteCounts overlayCounts;
@@ -223,34 +301,73 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     Authentihash authentihash(layout, authentihashKinds);
     uint64_t wordSum = 0;
 
-    std::vector<std::unique_ptr<OpenSection>> open;
-    std::vector<size_t> later;  // sections left for after the pass
-    size_t next = 0;
-
-    auto finishSection = [&](OpenSection& s) {
-        SectionFingerprint& f = result.sections[s.index];
-        f.md5 = s.md5.FinishHex();
-        f.sha256 = s.sha256.FinishHex();
-        f.entropy = Entropy(s.counts);
-        f.computed = true;
+    auto helperPart = [&](Block& b) {
+        md5.Update(b.data.get(), b.size);
+        authentihash.Update(b.data.get(), b.begin, b.size);
+        for (Block::SectionPiece& s : b.sections) {
+            s.sha256->sha256.Update(s.piece.data, s.piece.size);
+            s.sha256->counts.Add(s.piece.data, s.piece.size);
+            if (!s.lastSha256) continue;
+            SectionFingerprint& f = result.sections[s.index];
+            f.sha256 = s.lastSha256->sha256.FinishHex();
+            f.entropy = Entropy(s.lastSha256->counts);
+            s.lastSha256.reset();
+        }
+    };
+    auto readerPart = [&](Block& b) {
+        sha1.Update(b.data.get(), b.size);
+        sha256.Update(b.data.get(), b.size);
+        wordSum = AddWords(wordSum, b.data.get(), b.size);
+        for (Block::SectionPiece& s : b.sections) {
+            s.md5->md5.Update(s.piece.data, s.piece.size);
+            if (!s.lastMd5) continue;
+            result.sections[s.index].md5 = s.lastMd5->md5.FinishHex();
+            s.lastMd5.reset();
+        }
+        overlaySha256.Update(b.overlay.data, b.overlay.size);
+        overlayCounts.Add(b.overlay.data, b.overlay.size);
     };
 
-    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(kBlockSize, std::max<uint64_t>(fileSize, 1)));
-    std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(bufferSize),
-                                             std::make_unique_for_overwrite<uint8_t[]>(bufferSize)};
-    int current = 0;
-    size_t length = static_cast<size_t>(std::min<uint64_t>(bufferSize, fileSize));
-    size_t got = file.ReadContents(0, buffers[current].get(), length);
+    const size_t blockSize = static_cast<size_t>(std::min<uint64_t>(kBlockSize, std::max<uint64_t>(fileSize, 1)));
+    const bool parallel = fileSize >= kParallelFrom;
+    std::vector<Block> ring(parallel ? kSlots : 1);
+    for (Block& b : ring) b.data = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
+    // Declared before the helper starts, so that they outlive it whatever ends the pass.
+    std::vector<OpenSection> open;
+    std::vector<size_t> finished;  // sections whose last block the pass has handed out
+    std::vector<size_t> later;     // sections left for after the pass
+    BlockRing state;
+    std::thread helper;
+    if (parallel) {
+        helper = std::thread([&] {
+            for (size_t k = 0; state.WaitReady(k); ++k) {
+                helperPart(ring[k % ring.size()]);
+                state.Done(k + 1);
+            }
+        });
+    }
+    // The helper ends with the reading, also when the reading ends by an exception.
+    struct Join {
+        BlockRing& state;
+        std::thread& helper;
+        ~Join() {
+            state.End();
+            if (helper.joinable()) helper.join();
+        }
+    } join{state, helper};
+
+    size_t next = 0;
     uint64_t position = 0;
-    while (position < fileSize) {
-        if (got != length) {
+    for (size_t k = 0; position < fileSize; ++k) {
+        Block& b = ring[k % ring.size()];
+        if (parallel && k >= ring.size()) state.WaitDone(k + 1 - ring.size());
+        b.begin = position;
+        b.size = static_cast<size_t>(std::min<uint64_t>(blockSize, fileSize - position));
+        if (file.ReadContents(position, b.data.get(), b.size) != b.size) {
             result.readFailed = true;
             break;
         }
-        const uint8_t* const block = buffers[current].get();
-        const size_t blockSize = got;
-        const uint64_t blockBegin = position;
-        const uint64_t blockEnd = position + got;
+        const uint64_t blockEnd = position + b.size;
 
         // Sections whose data starts in this block.
         while (next < order.size() && result.sections[order[next]].data.begin < blockEnd) {
@@ -261,64 +378,34 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
                 later.push_back(index);
                 continue;
             }
-            auto s = std::make_unique<OpenSection>();
-            s->index = index;
-            s->begin = d.begin;
-            s->end = d.end;
-            open.push_back(std::move(s));
+            open.push_back({index, d.begin, d.end});
         }
+        // Each open section's piece of the block; the digests of those that end here go with it.
+        b.sections.clear();
+        for (OpenSection& s : open) {
+            Block::SectionPiece piece{s.index, Overlap(b.data.get(), position, blockEnd, s.begin, s.end),
+                                      s.sha256.get(), s.md5.get(), nullptr, nullptr};
+            if (s.end <= blockEnd) {
+                piece.lastSha256 = std::move(s.sha256);
+                piece.lastMd5 = std::move(s.md5);
+                finished.push_back(s.index);
+            }
+            b.sections.push_back(std::move(piece));
+        }
+        std::erase_if(open, [&](const OpenSection& s) { return s.end <= blockEnd; });
+        b.overlay = Overlap(b.data.get(), position, blockEnd, result.overlay.offset, fileSize);
+        position = blockEnd;
 
-        // One half of the work on a second thread, the other here; the two touch different
-        // digests of the same block. The halves are about even for a file of one large section (MD5 costs about twice a
-        // SHA-256 or SHA-1 with the processor's SHA instructions); the reading of the next block
-        // falls to this thread too.
-        auto firstHalf = [&] {
-            md5.Update(block, blockSize);
-            authentihash.Update(block, blockBegin, blockSize);
-            for (auto& s : open) {
-                Piece p = Overlap(block, blockBegin, blockEnd, s->begin, s->end);
-                s->sha256.Update(p.data, p.size);
-                s->counts.Add(p.data, p.size);
-            }
-        };
-        auto secondHalf = [&] {
-            sha1.Update(block, blockSize);
-            sha256.Update(block, blockSize);
-            wordSum = AddWords(wordSum, block, blockSize);
-            for (auto& s : open) {
-                Piece p = Overlap(block, blockBegin, blockEnd, s->begin, s->end);
-                s->md5.Update(p.data, p.size);
-            }
-            Piece p = Overlap(block, blockBegin, blockEnd, result.overlay.offset, fileSize);
-            overlaySha256.Update(p.data, p.size);
-            overlayCounts.Add(p.data, p.size);
-        };
-        const uint64_t nextPosition = blockEnd;
-        const size_t nextLength = static_cast<size_t>(std::min<uint64_t>(bufferSize, fileSize - nextPosition));
-        // The halves read only the block's constants above: `got` and `position` change for the
-        // next block while the helper still runs.
-        if (blockSize >= kParallelFrom) {
-            std::thread helper(firstHalf);
-            secondHalf();
-            // The next block is read while the helper finishes.
-            got = nextLength == 0 ? 0 : file.ReadContents(nextPosition, buffers[1 - current].get(), nextLength);
-            helper.join();
+        if (parallel) {
+            state.Ready(k + 1);
         } else {
-            firstHalf();
-            secondHalf();
-            got = nextLength == 0 ? 0 : file.ReadContents(nextPosition, buffers[1 - current].get(), nextLength);
+            helperPart(b);
         }
-        length = nextLength;
-        current = 1 - current;
-        position = nextPosition;
-
-        // Sections whose data ended in this block.
-        std::erase_if(open, [&](const std::unique_ptr<OpenSection>& s) {
-            if (s->end > position) return false;
-            finishSection(*s);
-            return true;
-        });
+        readerPart(b);
     }
+    state.End();
+    if (helper.joinable()) helper.join();
+    for (size_t index : finished) result.sections[index].computed = true;
 
     result.md5 = md5.FinishHex();
     result.sha1 = sha1.FinishHex();
@@ -331,10 +418,7 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
         result.overlay.sha256 = overlaySha256.FinishHex();
         result.overlay.entropy = Entropy(overlayCounts);
     }
-    if (result.readFailed) {
-        open.clear();
-        return result;
-    }
+    if (result.readFailed) return result;
 
     // Sections without data; then those left out of the pass, each read on its own while the
     // bytes read for them stay within the size of the file again.
@@ -349,21 +433,27 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
         const SectionData& d = result.sections[index].data;
         if (d.end - d.begin > budget) continue;
         budget -= d.end - d.begin;
-        OpenSection s;
-        s.index = index;
+        Digest sectionMd5(DigestKind::Md5), sectionSha256(DigestKind::Sha256);
+        ByteCounts counts;
+        uint8_t* buffer = ring[0].data.get();
         bool complete = true;
         for (uint64_t at = d.begin; at < d.end;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(bufferSize, d.end - at));
-            if (file.ReadContents(at, buffers[0].get(), n) != n) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(blockSize, d.end - at));
+            if (file.ReadContents(at, buffer, n) != n) {
                 complete = false;
                 break;
             }
-            s.md5.Update(buffers[0].get(), n);
-            s.sha256.Update(buffers[0].get(), n);
-            s.counts.Add(buffers[0].get(), n);
+            sectionMd5.Update(buffer, n);
+            sectionSha256.Update(buffer, n);
+            counts.Add(buffer, n);
             at += n;
         }
-        if (complete) finishSection(s);
+        if (!complete) continue;
+        SectionFingerprint& f = result.sections[index];
+        f.md5 = sectionMd5.FinishHex();
+        f.sha256 = sectionSha256.FinishHex();
+        f.entropy = Entropy(counts);
+        f.computed = true;
     }
     return result;
 }

@@ -3,9 +3,10 @@
 // authentihash, the PE checksum as the system computes it, and per section and for the overlay
 // the digests and the entropy of their bytes.
 //
-// The file is read once from its first byte to its last in large blocks; the digests of a block
-// run on two threads side by side. Memory does not grow with the file: two blocks, and the
-// running digests of the sections whose data the pass is in.
+// The file is read once from its first byte to its last in large blocks; the digests run on two
+// threads side by side, each through the blocks at its own pace within a small ring of blocks.
+// Memory does not grow with the file: the ring, and the running digests of the sections whose
+// data the pass is in.
 
 #include <cstdint>
 #include <optional>
