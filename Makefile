@@ -108,7 +108,8 @@ fuzz: deps
 	      -DVANTLE_BUILD_TESTS=OFF -DVANTLE_BUILD_BENCH=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p fuzz/corpus/seeds fuzz/corpus/report fuzz/corpus/fileinfo fuzz/corpus/editors fuzz/corpus/viewers fuzz/corpus/address \
-	         fuzz/corpus/loader fuzz/corpus/output fuzz/corpus/signature fuzz/corpus/json fuzz/corpus/resources fuzz/findings
+	         fuzz/corpus/loader fuzz/corpus/output fuzz/corpus/signature fuzz/corpus/json fuzz/corpus/resources \
+	         fuzz/corpus/exceptions fuzz/corpus/metadata fuzz/findings
 	$(FUZZ_BUILD)/fuzz/vantle_make_seeds fuzz/corpus/seeds
 	$(FUZZ_BUILD)/fuzz/ReportFuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 \
 	  -dict=fuzz/pe.dict -use_value_profile=1 -print_final_stats=1 \

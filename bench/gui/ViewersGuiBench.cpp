@@ -2,6 +2,7 @@
 // first rows painted, for 100,000 and 1,000,000 entries imported by name, the heap the rows
 // take (the list's own and the view's), and a jump to the middle of the list. The export viewer
 // of a DLL exporting 100,000 and 1,000,000 functions: from the load to the first rows painted.
+// The exception directory and .NET header viewers over 200,000 functions and 100,000 types.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,12 @@
 #include "gui/app/CVantleApp.h"
 #include "gui/app/ShellGlobals.h"
 #include "gui/platform/ReportList.h"
+#include "gui/viewers/CClrHeaderDlg.h"
+#include "gui/viewers/CExceptionDirectoryDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
+#include "support/ClrImage.h"
+#include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
 #include "gui/viewers/CRelocationDlg.h"
 #include "support/ImportImage.h"
@@ -165,6 +170,64 @@ void PickBlockToFirstPaint(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(PickBlockToFirstPaint)->Args({500, 2000})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The exception directory viewer over 200,000 functions and the .NET header viewer over an
+// assembly of 100,000 types: from a load (Refresh) to the first rows painted.
+template <class Dialog>
+Dialog* OpenOver(const std::string& path, DialogKind kind) {
+    Shell().CurrentFilePath = path;
+    {
+        auto file = ImageFile::Open(path);
+        CollectSectionList(&*file, Shell().Sections);
+    }
+    CMainFrame* frame = Shell().MainFrame;
+    frame->OpenToolWindow(kind);
+    return qobject_cast<Dialog*>(frame->Slot(kind).dialog.data());
+}
+
+void ExceptionsLoadToFirstPaint(benchmark::State& state) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    test::TempFile image(test::ManyFunctionsImage(count).Bytes(), "functions.dll");
+    auto* dialog = OpenOver<CExceptionDirectoryDlg>(image.Path(), DialogKind::ExceptionDirectory);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shell().CurrentFilePath.clear();
+        dialog->LoadFunctions();  // an empty list
+        Shell().CurrentFilePath = image.Path();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        dialog->LoadFunctions();
+        dialog->Functions()->grab();  // the first rows painted
+    }
+    const auto rows = static_cast<uint32_t>(dialog->Functions()->model()->rowCount());
+    if (rows != count) state.SkipWithError(("wrong number of rows: " + std::to_string(rows)).c_str());
+    state.counters["rows"] = rows;
+    dialog->close();
+    QApplication::processEvents();
+}
+BENCHMARK(ExceptionsLoadToFirstPaint)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ClrLoadToFirstPaint(benchmark::State& state) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    test::TempFile image(test::ManyTypesAssembly(count).Bytes(), "types.dll");
+    auto* dialog = OpenOver<CClrHeaderDlg>(image.Path(), DialogKind::ClrHeader);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shell().CurrentFilePath.clear();
+        dialog->LoadHeader();  // empty lists
+        Shell().CurrentFilePath = image.Path();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        dialog->LoadHeader();
+        dialog->grab();  // the whole window painted: fields, text and the first rows of both lists
+    }
+    const auto rows = static_cast<uint32_t>(dialog->Types()->model()->rowCount());
+    if (rows != count + 1) state.SkipWithError(("wrong number of rows: " + std::to_string(rows)).c_str());
+    state.counters["rows"] = rows;
+    dialog->close();
+    QApplication::processEvents();
+}
+BENCHMARK(ClrLoadToFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -21,9 +21,11 @@
 #include "gui/tools/CFindDlg.h"
 #include "gui/tools/CTimeStampDlg.h"
 #include "gui/viewers/CBoundImportDlg.h"
-#include "gui/viewers/CFingerprintDlg.h"
+#include "gui/viewers/CClrHeaderDlg.h"
 #include "gui/viewers/CDelayImportDlg.h"
+#include "gui/viewers/CExceptionDirectoryDlg.h"
 #include "gui/viewers/CExportDirectoryDlg.h"
+#include "gui/viewers/CFingerprintDlg.h"
 #include "gui/viewers/CImportTableDlg.h"
 #include "gui/viewers/CMitigationsDlg.h"
 #include "gui/viewers/CRelocationDlg.h"
@@ -57,6 +59,8 @@ const std::array kToolWindows = {
     Window(cmd::kTlsDirectory, EditorWindow<CTlsDirectoryDlg>()),
     Window(cmd::kLoadConfig, EditorWindow<CLoadConfigDlg>()),
     Window(cmd::kMitigations, MitigationsWindow()),
+    Window(cmd::kExceptionDirectory, ExceptionDirectoryWindow()),
+    Window(cmd::kClrHeader, ClrHeaderWindow()),
     Window(cmd::kFind, {[](CMainFrame* owner) -> QDialog* { return new CFindDlg(owner); }, {}}),
     Converter(cmd::kTimeStampToDate, {CTimeStampDlg::CreateTool}),
     Converter(cmd::kDateToTimeStamp, {CTimeStampDlg::CreateTool}),

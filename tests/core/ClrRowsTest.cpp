@@ -110,6 +110,51 @@ TEST(ClrRowsTest, HeaderMetadataAssemblyAndLists) {
               "02000003  00100002    Inner  Demo.Widget/Inner\r\n");
 }
 
+// The header as the viewer's read-only fields: the lines of the text come from them, a
+// directory's size beside its RVA, the flags by name beside Flags, the entry point's label by
+// the NATIVE_ENTRYPOINT flag; the lines after the fields start at detailsFrom.
+TEST(ClrRowsTest, HeaderFieldsGiveTheHeaderLines) {
+    for (const uint32_t flags : {0x0002000Bu, 0x00000011u}) {
+        SCOPED_TRACE(flags);
+        ClrListing clr = Load(ClrImage(SampleMetadata({}), flags));
+        ASSERT_EQ(clr.header.size(), 19u);
+        const std::vector<EditorField> layout = ClrHeaderFieldLayout();
+        ASSERT_EQ(layout.size(), clr.header.size());
+        std::string lines;
+        for (size_t i = 0; i < clr.header.size(); ++i) {
+            const EditorField& f = clr.header[i];
+            EXPECT_EQ(f.id, kClrFirstFieldId + static_cast<int>(i));
+            EXPECT_TRUE(f.readOnly);
+            EXPECT_EQ(layout[i].id, f.id);
+            EXPECT_TRUE(layout[i].text.empty());
+            if (f.leftLabel.empty()) {
+                lines.insert(lines.size() - 2, " " + f.text);  // the size after its RVA
+                continue;
+            }
+            lines += FieldLine(f.leftLabel, f.text, f.rightLabel) + "\r\n";
+        }
+        const std::string caption = std::string(kClrHeaderCaption) + "\r\n";
+        EXPECT_EQ(clr.text.substr(0, clr.detailsFrom), caption + lines);
+        EXPECT_TRUE(clr.text.substr(clr.detailsFrom).starts_with("[ 元数据根 ]")) << clr.text.substr(clr.detailsFrom);
+        const EditorField& flagsField = clr.header[5];
+        EXPECT_EQ(flagsField.leftLabel, "Flags:");
+        EXPECT_EQ(clr.header[6].leftLabel, flags & 0x10 ? "EntryPointRVA:" : "EntryPointToken:");
+        EXPECT_EQ(flagsField.rightLabel, flags == 0x0002000B ? "(ILONLY 32BITREQUIRED 32BITPREFERRED STRONGNAMESIGNED)"
+                                                             : "(ILONLY NATIVE_ENTRYPOINT)");
+        EXPECT_EQ(clr.header[3].leftLabel, "MetaData:");
+        EXPECT_EQ(clr.header[3].text, "00002048");
+        EXPECT_EQ(clr.header[4].leftLabel, "");
+    }
+    // A header that cannot be found has no fields; the text says why after the caption.
+    ImageFile file = PeBuilder::Pe32().DataDirectory(14, 0x00900000, 0x48).File();
+    SectionList sections;
+    CollectSectionList(&file, sections);
+    ClrListing lost = ReadClr(ViewerFile::Over(file), sections);
+    EXPECT_TRUE(lost.present);
+    EXPECT_TRUE(lost.header.empty());
+    EXPECT_EQ(lost.text.substr(lost.detailsFrom), "(*CLR 头地址 00900000 无法转换)\r\n");
+}
+
 // Index widths as the format decides them: a heap's flag, and a coded index that turns wide
 // when one of its tables reaches 2^(16 - tag bits) rows. Read with the wrong widths, every row
 // after the TypeRef table would be garbage.

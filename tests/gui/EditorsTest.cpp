@@ -224,12 +224,12 @@ TEST_F(EditorsTest, CancelEscapeAndCloseEndTheEditor) {
     }
 }
 
-// Buttons 1101, 1102, 1103, 1107, 1112 and 1114 open their viewers through the viewers' slots, each
-// enabled while its viewer has a window (1106, 1110 and 1111 in LoaderWindowsTest); the other
-// buttons are disabled.
+// Buttons 1101, 1102, 1103, 1104, 1107, 1112, 1114 and 1115 open their viewers through the
+// viewers' slots, each enabled while its viewer has a window (1106, 1110 and 1111 in
+// LoaderWindowsTest); the other buttons are disabled.
 TEST_F(EditorsTest, DataDirectoryButtonsOpenTheViewers) {
     CEditorDlg* editor = Open(kEditors[3]);
-    for (int id : {1108, 1115, 1122, 1142})
+    for (int id : {1108, 1122, 1142})
         EXPECT_FALSE(Find<QPushButton>(editor, QStringLiteral("id%1").arg(id))->isEnabled()) << id;
     struct Viewer {
         int button;
@@ -237,8 +237,8 @@ TEST_F(EditorsTest, DataDirectoryButtonsOpenTheViewers) {
     };
     for (const Viewer& v : {Viewer{1102, DialogKind::ImportTable}, Viewer{1107, DialogKind::DebugDirectory},
                             Viewer{1112, DialogKind::BoundImport}, Viewer{1101, DialogKind::ExportDirectory},
-                            Viewer{1114, DialogKind::DelayImport},
-                            Viewer{1103, DialogKind::Resources}}) {
+                            Viewer{1114, DialogKind::DelayImport}, Viewer{1103, DialogKind::Resources},
+                            Viewer{1104, DialogKind::ExceptionDirectory}, Viewer{1115, DialogKind::ClrHeader}}) {
         auto* button = Find<QPushButton>(editor, QStringLiteral("id%1").arg(v.button));
         const ToolWindowEntry* registered = FindToolWindowEntry(CommandOf(v.kind));
         EXPECT_EQ(button->isEnabled(), registered != nullptr && registered->window.create) << v.button;

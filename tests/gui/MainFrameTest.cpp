@@ -85,6 +85,8 @@ TEST_F(MainFrameTest, MenuHasEveryItemWithItsTextAndId) {
         "编辑(&E) | Base Relocation Table (重定位表)              (&R)#id32796",
         "编辑(&E) | TLS Directory (TLS 表)                             (&T)#id32797",
         "编辑(&E) | Load Configuration (加载配置)                  (&C)#id32798",
+        "编辑(&E) | Exception Directory (异常表)#id32800",
+        "编辑(&E) | .NET CLR Header (COM 描述符)#id32801",
         "查看(&V) | 工具栏(&T)#id59392",
         "查看(&V) | 状态栏(&S)#id59393",
         "帮助(&H) | 关于 Vantle(&A)...#id57664",

@@ -128,24 +128,21 @@ void AppendGuid(std::string& out, const uint8_t* g) {
                  g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
 }
 
-void AppendDirectory(std::string& out, const char* name, const uint8_t* p) {
-    AppendFormat(out, "%s: %08X %08X\r\n", name, uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24,
-                 uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24);
-}
-
 uint32_t Le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 constexpr uint32_t kNativeEntryPoint = 0x10;
 
-void AppendCorFlags(std::string& out, uint32_t flags) {
-    AppendFormat(out, "Flags: %08X", flags);
+// The flags by name in brackets ("(ILONLY STRONGNAMESIGNED)"), bits without a name as one hex
+// number after them; empty for no flags.
+std::string CorFlagNames(uint32_t flags) {
     constexpr std::pair<uint32_t, const char*> kNames[] = {
         {0x1, "ILONLY"},           {0x2, "32BITREQUIRED"},      {0x20000, "32BITPREFERRED"}, {0x4, "IL_LIBRARY"},
         {0x8, "STRONGNAMESIGNED"}, {0x10, "NATIVE_ENTRYPOINT"}, {0x10000, "TRACKDEBUGDATA"},
     };
-    const char* sep = " (";
+    std::string out;
+    const char* sep = "(";
     uint32_t rest = flags;
     for (const auto& [bit, name] : kNames) {
         if (!(flags & bit)) continue;
@@ -156,7 +153,67 @@ void AppendCorFlags(std::string& out, uint32_t flags) {
     }
     if (rest != 0) AppendFormat(out, "%s%08X", sep, rest);
     if (flags != 0) out += ')';
-    out += "\r\n";
+    return out;
+}
+
+// The header's fields in order: a value of 2 or 4 bytes, or a directory (RVA and size).
+enum class CorFieldKind : uint8_t { Word, Dword, Directory };
+struct CorField {
+    uint32_t offset;
+    const char* label;
+    CorFieldKind kind;
+};
+constexpr CorField kCorFields[] = {
+    {0, "cb", CorFieldKind::Dword},
+    {4, "MajorRuntimeVersion", CorFieldKind::Word},
+    {6, "MinorRuntimeVersion", CorFieldKind::Word},
+    {8, "MetaData", CorFieldKind::Directory},
+    {16, "Flags", CorFieldKind::Dword},
+    {20, "EntryPointToken", CorFieldKind::Dword},
+    {24, "Resources", CorFieldKind::Directory},
+    {32, "StrongNameSignature", CorFieldKind::Directory},
+    {40, "CodeManagerTable", CorFieldKind::Directory},
+    {48, "VTableFixups", CorFieldKind::Directory},
+    {56, "ExportAddressTableJumps", CorFieldKind::Directory},
+    {64, "ManagedNativeHeader", CorFieldKind::Directory},
+};
+
+EditorField CorValueField(int id, std::string label, uint32_t value, int digits) {
+    EditorField field;
+    field.id = id;
+    field.leftLabel = std::move(label);
+    field.text = Format("%0*X", digits, value);
+    field.limit = digits;
+    field.readOnly = true;
+    return field;
+}
+
+// The header's fields (`h`: its 72 bytes) and their lines.
+std::vector<EditorField> CorHeaderFields(const std::vector<uint8_t>& h, std::string& out) {
+    std::vector<EditorField> fields;
+    int id = kClrFirstFieldId;
+    const uint32_t flags = Le32(&h[16]);
+    for (const CorField& f : kCorFields) {
+        std::string label = f.offset == 20 && (flags & kNativeEntryPoint) ? "EntryPointRVA" : f.label;
+        label += ':';
+        const uint8_t* p = &h[f.offset];
+        switch (f.kind) {
+            case CorFieldKind::Word: fields.push_back(CorValueField(id++, label, uint32_t{p[0]} | uint32_t{p[1]} << 8, 4)); break;
+            case CorFieldKind::Dword: fields.push_back(CorValueField(id++, label, Le32(p), 8)); break;
+            case CorFieldKind::Directory:
+                fields.push_back(CorValueField(id++, label, Le32(p), 8));
+                fields.push_back(CorValueField(id++, "", Le32(p + 4), 8));
+                break;
+        }
+        if (f.offset == 16) fields.back().rightLabel = CorFlagNames(flags);
+        if (f.kind == CorFieldKind::Directory) {
+            out += FieldLine(label, fields[fields.size() - 2].text + " " + fields.back().text, "");
+        } else {
+            out += FieldLine(label, fields.back().text, fields.back().rightLabel);
+        }
+        out += "\r\n";
+    }
+    return fields;
 }
 
 void AppendRoot(std::string& out, const Metadata& m) {
@@ -300,6 +357,13 @@ void TypeDefRows::AppendCell(std::string& out, size_t row, size_t column) const 
     }
 }
 
+std::vector<EditorField> ClrHeaderFieldLayout() {
+    std::string lines;
+    std::vector<EditorField> fields = CorHeaderFields(std::vector<uint8_t>(kCorHeaderSize, 0), lines);
+    for (EditorField& field : fields) field.text.clear();
+    return fields;
+}
+
 ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const AddressTranslator* translator) {
     ClrListing listing;
     listing.referencesStatus = "[AssemblyRef]数目：0";
@@ -313,7 +377,9 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     if (translator == nullptr) translator = &own.emplace(sections, *file);
 
     std::string& out = listing.text;
-    out += "[ .NET CLR Header (COM 描述符) ]\r\n";
+    out += kClrHeaderCaption;
+    out += "\r\n";
+    listing.detailsFrom = out.size();
     const AddressTranslator::Placement place = translator->Place(directory.virtualAddress);
     if (place.offset == kOutOfImage) {
         AppendFormat(out, "(*CLR 头地址 %08X 无法转换)\r\n", directory.virtualAddress);
@@ -325,19 +391,9 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     h.resize(kCorHeaderSize, 0);
     listing.headerOffset = place.offset;
     listing.headerHeld = static_cast<uint32_t>(held);
-    std::copy(h.begin(), h.end(), listing.header.begin());
-    const uint32_t flags = Le32(&h[16]);
-    AppendFormat(out, "cb: %08X\r\nMajorRuntimeVersion: %04X\r\nMinorRuntimeVersion: %04X\r\n", Le32(&h[0]),
-                 h[4] | h[5] << 8, h[6] | h[7] << 8);
-    AppendDirectory(out, "MetaData", &h[8]);
-    AppendCorFlags(out, flags);
-    AppendFormat(out, "%s: %08X\r\n", (flags & kNativeEntryPoint) ? "EntryPointRVA" : "EntryPointToken", Le32(&h[20]));
-    AppendDirectory(out, "Resources", &h[24]);
-    AppendDirectory(out, "StrongNameSignature", &h[32]);
-    AppendDirectory(out, "CodeManagerTable", &h[40]);
-    AppendDirectory(out, "VTableFixups", &h[48]);
-    AppendDirectory(out, "ExportAddressTableJumps", &h[56]);
-    AppendDirectory(out, "ManagedNativeHeader", &h[64]);
+    std::copy(h.begin(), h.end(), listing.headerBytes.begin());
+    listing.header = CorHeaderFields(h, out);
+    listing.detailsFrom = out.size();
     if (held < kCorHeaderSize) AppendFormat(out, "(*CLR 头只有 %u 字节可读)\r\n", static_cast<unsigned>(held));
 
     const uint32_t metaRva = Le32(&h[8]);

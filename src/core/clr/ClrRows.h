@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/clr/Metadata.h"
+#include "core/editors/EditorPage.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
@@ -25,6 +26,10 @@ class AddressTranslator;
 
 inline constexpr unsigned kComDescriptorDirectory = 14;
 inline constexpr char kNotDotNetAssembly[] = "不是 .NET 程序集";
+inline constexpr char kClrHeaderCaption[] = "[ .NET CLR Header (COM 描述符) ]";
+// The ids of the header's fields in the viewer, in the header's order; a directory has two
+// (its RVA, then its size without a label of its own).
+inline constexpr int kClrFirstFieldId = 1610;
 
 // Name, Version, Culture, PublicKeyToken.
 class AssemblyRefRows : public RowTable {
@@ -88,7 +93,7 @@ struct ClrListing {
     // the bytes of it its section holds, and the header (zero past those).
     uint32_t headerOffset = 0xFFFFFFFF;
     uint32_t headerHeld = 0;
-    std::array<uint8_t, kCorHeaderSize> header{};
+    std::array<uint8_t, kCorHeaderSize> headerBytes{};
     // The metadata, when the header names some that lies in the file: its file offset, its Size
     // and the bytes of it the file holds.
     std::shared_ptr<const Metadata> metadata;
@@ -98,6 +103,11 @@ struct ClrListing {
     // The header's fields, the metadata root, its streams, the table row counts, the assembly and
     // the module, each line ended by "\r\n"; what cannot be read is said on lines starting "(*".
     std::string text;
+    // The header's fields, read-only, as the viewer shows them (empty when the header cannot be
+    // found); their lines are the first of `text`, after the caption.
+    std::vector<EditorField> header;
+    // Where in `text` the lines after the header's fields begin.
+    size_t detailsFrom = 0;
     AssemblyRefRows references;
     std::string referencesStatus;  // "[AssemblyRef]数目：N"
     TypeDefRows types;
@@ -107,6 +117,9 @@ struct ClrListing {
 // The view after a load. No file or not a PE image: nothing present. An image without a COM
 // descriptor directory: nothing present (the window and the command say kNotDotNetAssembly).
 ClrListing ReadClr(const ViewerFile& file, const SectionList& sections, const AddressTranslator* translator = nullptr);
+
+// The header's fields before any file was read: labels and limits, no texts.
+std::vector<EditorField> ClrHeaderFieldLayout();
 
 // A public key's token: the last eight bytes of its SHA-1 digest, in reverse order.
 std::array<uint8_t, 8> PublicKeyToken(std::span<const uint8_t> publicKey);

@@ -27,6 +27,7 @@ namespace vantle {
 class AddressTranslator;
 
 inline constexpr unsigned kExceptionDirectory = 3;
+inline constexpr char kExceptionDirectoryCaption[] = "[ Exception Directory (异常表) ]";
 
 enum class FunctionTableLayout : uint8_t {
     X64,    // 12-byte entries: begin, end, unwind information

@@ -146,7 +146,7 @@ void WriteClrJson(JsonWriter& w, const JsonViewContext& context) {
         } else {
             w.Member("file_offset", clr.headerOffset);
             if (clr.headerHeld < kCorHeaderSize) anomalies.Add("cb", "header_truncated");
-            const uint8_t* h = clr.header.data();
+            const uint8_t* h = clr.headerBytes.data();
             // IMAGE_COR20_HEADER; each data directory as {VirtualAddress, Size}.
             auto directory = [&](std::string_view key, size_t at) {
                 w.Key(key);

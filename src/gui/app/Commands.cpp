@@ -52,6 +52,8 @@ constexpr std::array kEditMenu = {
     MenuEntry{cmd::kRelocations, "Base Relocation Table (重定位表)              (&R)"},
     MenuEntry{cmd::kTlsDirectory, "TLS Directory (TLS 表)                             (&T)"},
     MenuEntry{cmd::kLoadConfig, "Load Configuration (加载配置)                  (&C)"},
+    MenuEntry{cmd::kExceptionDirectory, "Exception Directory (异常表)"},
+    MenuEntry{cmd::kClrHeader, ".NET CLR Header (COM 描述符)"},
 };
 
 constexpr std::array kViewMenu = {
@@ -105,6 +107,8 @@ constexpr std::array kPrompts = {
     PromptString{cmd::kTlsDirectory, "编辑 TLS 表.\nTLS Directory (TLS 表)"},
     PromptString{cmd::kLoadConfig, "编辑 加载配置.\nLoad Configuration (加载配置)"},
     PromptString{cmd::kMitigations, "查看 安全特性.\n安全特性"},
+    PromptString{cmd::kExceptionDirectory, "编辑 异常表.\nException Directory (异常表)"},
+    PromptString{cmd::kClrHeader, "编辑 COM 描述符.\n.NET CLR Header (COM 描述符)"},
     PromptString{cmd::kFileOpen, "打开一个现有文档\n打开"},
     PromptString{cmd::kAppAbout, "显示程序信息，版本号和版权\n关于"},
     PromptString{cmd::kAppExit, "退出应用程序；提示保存文档\n退出"},

@@ -34,6 +34,7 @@ const RowButton kRowButtons[] = {
     {1, 1122, "L", std::nullopt},
     {1, 1142, "H", std::nullopt},
     {2, 1103, "…", DialogKind::Resources},
+    {3, 1104, "…", DialogKind::ExceptionDirectory},
     {4, 1105, "…", DialogKind{32794}},
     {5, 1106, "…", DialogKind::Relocations},
     {6, 1107, "…", DialogKind::DebugDirectory},
@@ -42,7 +43,7 @@ const RowButton kRowButtons[] = {
     {10, 1111, "…", DialogKind::LoadConfig},
     {11, 1112, "…", DialogKind::BoundImport},
     {13, 1114, "…", DialogKind::DelayImport},
-    {14, 1115, "…", std::nullopt},
+    {14, 1115, "…", DialogKind::ClrHeader},
 };
 
 }  // namespace

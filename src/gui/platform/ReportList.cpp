@@ -93,7 +93,15 @@ ReportList::ReportList(std::shared_ptr<const RowTable> rows, QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { mark_ = -1; });
 }
 
-void ReportList::SetRows(std::shared_ptr<const RowTable> rows) { model_->SetRows(std::move(rows)); }
+void ReportList::SetRows(std::shared_ptr<const RowTable> rows) {
+    // A list whose rows change kind (the function table of another machine) takes the new
+    // columns' widths; rows of the same kind keep the widths the user gave the columns.
+    const bool newColumns = rows->Columns().data() != model_->Rows().Columns().data();
+    model_->SetRows(std::move(rows));
+    if (!newColumns) return;
+    const auto columns = model_->Rows().Columns();
+    for (size_t c = 0; c < columns.size(); ++c) setColumnWidth(static_cast<int>(c), columns[c].width);
+}
 
 void ReportList::SetRowMenu(int menuId, int copyRowCommand, int copyTableCommand) {
     menuId_ = menuId;

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     ok = vantle::shots::SaveResourceShots(frame, folder) && ok;
     ok = vantle::shots::SaveSignatureShots(frame, folder) && ok;
     ok = vantle::shots::SaveLoaderShots(frame, folder) && ok;
+    ok = vantle::shots::SaveDirectoryShots(frame, folder) && ok;
     ok = vantle::shots::SaveToolShots(frame, folder) && ok;
     return app.ExitInstance(ok ? 0 : 1);
 }

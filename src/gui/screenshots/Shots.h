@@ -50,6 +50,9 @@ bool SaveSignatureShots(CMainFrame* frame, const QString& folder);
 // LoaderShots.cpp: the relocation, TLS, load configuration and security feature windows.
 bool SaveLoaderShots(CMainFrame* frame, const QString& folder);
 
+// DirectoryShots.cpp: the exception directory and .NET header viewers.
+bool SaveDirectoryShots(CMainFrame* frame, const QString& folder);
+
 // ToolShots.cpp: the address converter and the find dialog.
 bool SaveToolShots(CMainFrame* frame, const QString& folder);
 

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "gui/app/CMainFrame.h"
@@ -71,6 +72,22 @@ QHBoxLayout* ViewerDialog::MakeButtonRow() {
 QString ViewerDialog::ShownStatus() const { return status_->text(); }
 
 void ViewerDialog::ShowStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
+
+QPlainTextEdit* ViewerDialog::MakeTextPane(int id) {
+    auto* pane = new QPlainTextEdit(this);
+    pane->setObjectName(QStringLiteral("id%1").arg(id));
+    pane->setReadOnly(true);
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return pane;
+}
+
+void ViewerDialog::SetPaneText(QPlainTextEdit* pane, const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);  // no empty line after the last
+    pane->setPlainText(shown);
+}
 
 void ViewerDialog::PlaceFirst() { CenterOnScreen(this, TemplatePixelSize()); }
 

@@ -13,6 +13,7 @@
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace vantle {
@@ -39,6 +40,10 @@ protected:
     QHBoxLayout* MakeButtonRow();
     // Sets the status line to a core text.
     void ShowStatus(const std::string& text);
+    // A read-only pane of lines (the unwind information, the metadata), not wrapped, with the id
+    // `id`; SetPaneText shows a core text ("\r\n" lines) in it.
+    QPlainTextEdit* MakeTextPane(int id);
+    static void SetPaneText(QPlainTextEdit* pane, const std::string& text);
     // First size and place: the template size, centred on the screen.
     void PlaceFirst();
 

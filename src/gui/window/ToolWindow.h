@@ -40,6 +40,8 @@ enum class DialogKind : int {
     TlsDirectory = 32797,
     LoadConfig = 32798,
     Mitigations = 32799,
+    ExceptionDirectory = 32800,
+    ClrHeader = 32801,
 };
 
 // The command that opens a kind of window.
