@@ -2,8 +2,9 @@
 // text, and the unwind information of the first rows. The input is also read as an image whose
 // machine is forced to x64 and to ARM64 in turn (the first bytes at e_lfanew + 4 rewritten), so
 // every input reaches both decoders. Beyond the sanitizers, the target checks that the texts keep
-// their form: a status line that starts with the count of the rows, one line per row, row texts
-// that are their cells joined, unwind texts made of whole lines, and chains that stop.
+// their form: a status line that starts with the count of the rows, a table made of the rows'
+// texts, row texts that are their cells joined, unwind texts made of whole lines, and chains
+// that stop.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,11 @@ void Check(const ImageFile& file) {
     RuntimeFunctionListing listing = ListRuntimeFunctions(ViewerFile::Over(file), sections, &translator);
     const RuntimeFunctionRows& rows = listing.rows;
     if (listing.status.rfind(Format("[函数]数目：%zu", rows.RowCount()), 0) != 0) __builtin_trap();
-    const std::string table = rows.TableText();
-    if (Count(table, "\r\n") != rows.RowCount()) __builtin_trap();
+    // The table is its rows' texts line by line. (A row's text may itself hold "\r\n": section
+    // names are the file's bytes.)
+    std::string lines;
+    for (size_t r = 0; r < rows.RowCount(); ++r) lines += rows.RowText(r) + "\r\n";
+    if (rows.TableText() != lines) __builtin_trap();
     const uint16_t machine = GetMachine(file);
     for (size_t r = 0; r < rows.RowCount() && r < kRowsOpened; ++r) {
         std::string joined;
