@@ -10,8 +10,9 @@
 #include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
 #include "support/ImportImage.h"
-#include "support/ResourceImage.h"
+#include "support/LoaderImage.h"
 #include "support/PeBuilder.h"
+#include "support/ResourceImage.h"
 
 using vantle::test::PeBuilder;
 
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
         // delay-load imports in both forms.
         Write(dir, is64 ? "pe64-exports" : "pe32-exports", vantle::test::SampleExportImage(is64).Bytes());
         Write(dir, is64 ? "pe64-delay-imports" : "pe32-delay-imports", vantle::test::SampleDelayImage(is64).Bytes());
+        // Relocations, TLS callbacks and a load configuration with its tables.
+        Write(dir, is64 ? "pe64-loader" : "pe32-loader", vantle::test::LoaderSample(is64).Bytes());
     }
     // Every kind of resource, named and numbered, in two languages.
     Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());

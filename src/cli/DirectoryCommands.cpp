@@ -17,6 +17,19 @@
 
 namespace vantle::cli {
 
+namespace {
+
+int NoSuchFunction(size_t row, size_t rows) {
+    std::string message = "'exceptions': there is no function row ";
+    message += std::to_string(row);
+    message += " (the list has ";
+    message += std::to_string(rows);
+    message += rows == 1 ? " row)" : " rows)";
+    return UsageError(message);
+}
+
+}  // namespace
+
 int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("exceptions", words, {{"--function", true}});
     if (!args) return kExitUsage;
@@ -25,6 +38,19 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     if (const std::string* function = args->Value("--function"))
         if (!(row = RowNumber("exceptions", "--function", *function))) return kExitUsage;
 
+    if (out.Options().json) {
+        JsonViewOptions options;
+        options.descriptor = row;
+        if (row) {
+            if (auto file = ImageFile::Open(args->positional[0]); file && IsPeFile(*file)) {
+                SectionList sections;
+                CollectSectionList(&*file, sections);
+                const size_t rows = ListRuntimeFunctions(ViewerFile::Over(*file), sections).rows.RowCount();
+                if (*row >= rows) return NoSuchFunction(*row, rows);
+            }
+        }
+        return RunJsonView("exceptions", args->positional[0], out, options);
+    }
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -34,14 +60,7 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     RuntimeFunctionListing listing = ListRuntimeFunctions(ViewerFile::Over(*file), sections, &translator);
     if (!row) return PrintRows(out, listing.status, listing.rows);
     const size_t rows = listing.rows.RowCount();
-    if (*row >= rows) {
-        std::string message = "'exceptions': there is no function row ";
-        message += std::to_string(*row);
-        message += " (the list has ";
-        message += std::to_string(rows);
-        message += rows == 1 ? " row)" : " rows)";
-        return UsageError(message);
-    }
+    if (*row >= rows) return NoSuchFunction(*row, rows);
     out.Line(listing.status);
     out.Write(UnwindInfoText(*file, translator, GetMachine(*file), listing.rows, *row));
     return out.Finish() ? 0 : kExitWriteError;
@@ -51,6 +70,8 @@ int RunClr(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("clr", words, {{"--types", false}});
     if (!args) return kExitUsage;
     if (!TakesOneFile("clr", *args)) return kExitUsage;
+    // Both lists are in the document; --types changes nothing.
+    if (out.Options().json) return RunJsonView("clr", args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;

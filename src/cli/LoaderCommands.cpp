@@ -12,6 +12,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
 #include "core/image/AddressTranslator.h"
+#include "core/image/ImageReader.h"
 #include "core/image/SectionList.h"
 #include "core/loader/LoadConfig.h"
 #include "core/loader/Mitigations.h"
@@ -30,6 +31,7 @@ int RunOnImage(const char* command, const std::vector<std::string>& words, TextO
     auto args = ParseArgs(command, words, {});
     if (!args) return kExitUsage;
     if (!TakesOneFile(command, *args)) return kExitUsage;
+    if (out.Options().json) return RunJsonView(command, args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -37,6 +39,11 @@ int RunOnImage(const char* command, const std::vector<std::string>& words, TextO
     CollectSectionList(&*file, sections);
     out.Write(print(ViewerFile::Over(*file), sections));
     return out.Finish() ? 0 : kExitWriteError;
+}
+
+int NoSuchBlock(size_t block, size_t count) {
+    return UsageError("'relocations': there is no block " + std::to_string(block) + " (the table has " +
+                      std::to_string(count) + (count == 1 ? " block)" : " blocks)"));
 }
 
 }  // namespace
@@ -50,6 +57,20 @@ int RunRelocations(const std::vector<std::string>& words, TextOutput& out) {
     if (blockText != nullptr && entries) return UsageError("'relocations': choose --block N or --entries, not both");
     std::optional<size_t> block;
     if (blockText != nullptr && !(block = RowNumber("relocations", "--block", *blockText))) return kExitUsage;
+    if (out.Options().json) {
+        // Every block holds its entries; --block keeps block N alone, --entries changes nothing.
+        JsonViewOptions options;
+        options.descriptor = block;
+        if (block) {
+            if (auto file = ImageFile::Open(args->positional[0]); file && IsPeFile(*file)) {
+                SectionList sections;
+                CollectSectionList(&*file, sections);
+                const size_t count = ListRelocations(ViewerFile::Over(*file), sections).blocks.RowCount();
+                if (*block >= count) return NoSuchBlock(*block, count);
+            }
+        }
+        return RunJsonView("relocations", args->positional[0], out, options);
+    }
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
@@ -62,10 +83,7 @@ int RunRelocations(const std::vector<std::string>& words, TextOutput& out) {
     const RelocationListing listing = ListRelocations(ViewerFile::Over(*file), sections, &translator, true);
     if (entries) return PrintRows(out, listing.status, ListAllRelocationEntries(listing));
     if (!block) return PrintRows(out, listing.status, listing.blocks);
-    const size_t count = listing.blocks.RowCount();
-    if (*block >= count)
-        return UsageError("'relocations': there is no block " + std::to_string(*block) + " (the table has " +
-                          std::to_string(count) + (count == 1 ? " block)" : " blocks)"));
+    if (const size_t count = listing.blocks.RowCount(); *block >= count) return NoSuchBlock(*block, count);
     return PrintRows(out, listing.status, ListRelocationEntries(listing, *block));
 }
 

@@ -17,6 +17,7 @@ int RunOnImage(const char* command, const std::vector<std::string>& words, TextO
     auto args = ParseArgs(command, words, {});
     if (!args) return kExitUsage;
     if (args->positional.size() != 1) return UsageError(std::string("'") + command + "' takes exactly one FILE");
+    if (out.Options().json) return RunJsonView(command, args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -33,6 +34,11 @@ int RunSignature(const std::vector<std::string>& words, TextOutput& out) {
     if (args->positional.size() != 1) return UsageError("'signature' takes exactly one FILE");
     TrustOptions options;
     if (const std::string* ca = args->Value("--ca-file")) options.caFile = *ca;
+    if (out.Options().json) {
+        JsonViewOptions view;
+        view.caFile = options.caFile;
+        return RunJsonView("signature", args->positional[0], out, view);
+    }
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;

@@ -143,6 +143,7 @@ int RunExports(const std::vector<std::string>& words, TextOutput& out) {
     auto args = ParseArgs("exports", words, {});
     if (!args) return kExitUsage;
     if (!TakesOneFile("exports", *args)) return kExitUsage;
+    if (out.Options().json) return RunJsonView("exports", args->positional[0], out);
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);
     if (!file) return status;
@@ -162,6 +163,18 @@ int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
     std::optional<size_t> row;
     if (const std::string* descriptor = args->Value("--descriptor"))
         if (!(row = RowNumber("delay-imports", "--descriptor", *descriptor))) return kExitUsage;
+    if (out.Options().json) {
+        JsonViewOptions options;
+        options.descriptor = row;
+        if (row) {
+            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
+                    return ListDelayDescriptors(f, s).rows.RowCount();
+                });
+                *row >= rows)
+                return RowBeyondTheList("delay-imports", *row, rows);
+        }
+        return RunJsonView("delay-imports", args->positional[0], out, options);
+    }
 
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);

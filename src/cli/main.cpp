@@ -57,33 +57,33 @@ constexpr Command kCommands[] = {
     {"relocations", "relocations FILE [--block N | --entries]",
      "the base relocation blocks; with --block, the entries of block row N (from 0); with\n"
      "--entries, every block's entries, each line led by its block's page RVA",
-     vantle::cli::RunRelocations},
+     vantle::cli::RunRelocations, true},
     {"tls", "tls FILE", "the TLS directory's fields, then its callbacks (VA, RVA, file offset, section)",
-     vantle::cli::RunTls},
+     vantle::cli::RunTls, true},
     {"load-config", "load-config FILE",
      "the load configuration's fields as far as its Size covers them, GuardFlags by name,\n"
      "then the SafeSEH and Control Flow Guard tables",
-     vantle::cli::RunLoadConfig},
+     vantle::cli::RunLoadConfig, true},
     {"mitigations", "mitigations FILE",
      "the security features: ASLR, DEP, CFG, CET, SafeSEH, /GS and more, each with its evidence",
-     vantle::cli::RunMitigations},
+     vantle::cli::RunMitigations, true},
     {"exports", "exports FILE",
      "the export viewer: its status line, the export directory's fields, an empty line,\n"
      "then one line per export in ordinal order",
-     vantle::cli::RunExports},
+     vantle::cli::RunExports, true},
     {"delay-imports", "delay-imports FILE [--descriptor N]",
      "the delay-load import descriptors; with --descriptor, the import name table of row N\n"
      "(from 0)",
-     vantle::cli::RunDelayImports},
+     vantle::cli::RunDelayImports, true},
     {"exceptions", "exceptions FILE [--function N]",
      "the exception directory viewer: one line per function table entry; with --function,\n"
      "the unwind information of row N (from 0), its chain followed",
-     vantle::cli::RunExceptions},
+     vantle::cli::RunExceptions, true},
     {"clr", "clr FILE [--types]",
      "the .NET header viewer: the CLR header, the metadata root, streams and table row counts,\n"
      "the assembly, the module and the AssemblyRef list; with --types, the TypeDef list\n"
      "(an image without a CLR header prints \"不是 .NET 程序集\", exit status 0)",
-     vantle::cli::RunClr},
+     vantle::cli::RunClr, true},
     {"address", "address FILE (--va | --rva | --raw) HEX",
      "the address converter: HEX (up to eight hex digits) taken as a VA, an RVA or a\n"
      "file offset, shown in all three forms with its section, the eight bytes of FILE\n"
@@ -110,20 +110,22 @@ constexpr Command kCommands[] = {
      "file digest it holds against the authentihash, the signer, the time stamp, the\n"
      "certificate chain and whether it is trusted (by the system's CA certificates, or those\n"
      "of PEM); an unsigned file says so, with exit status 0",
-     vantle::cli::RunSignature},
+     vantle::cli::RunSignature, true},
     {"hashes", "hashes FILE",
      "the fingerprint window: MD5, SHA-1 and SHA-256 of FILE, the authentihash, the import\n"
      "hash, the checksum stored and computed, the Rich header, each section's and the\n"
      "overlay's digests and entropy",
-     vantle::cli::RunHashes},
+     vantle::cli::RunHashes, true},
     {"rich-header", "rich-header FILE",
      "the Rich header: its key, each tool's product, build and count, the checksum check and\n"
      "the Rich hash",
-     vantle::cli::RunRichHeader},
+     vantle::cli::RunRichHeader, true},
     {"json", "json FILE [--views VIEW,...]",
      "every view of FILE as one JSON document (docs/json.md), or the views named:\n"
      "info, dos-header, file-header, optional-header, data-directories,\n"
-     "debug-directory, sections, imports, bound-imports",
+     "debug-directory, sections, imports, bound-imports, exports, delay-imports,\n"
+     "relocations, tls, load-config, mitigations, hashes, rich-header, signature,\n"
+     "exceptions, clr, resources, version-info, manifest",
      vantle::cli::RunJson, true},
     {"scan",
      "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "

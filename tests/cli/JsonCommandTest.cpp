@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/ClrImage.h"
+#include "support/ExceptionImage.h"
+#include "support/ExportImage.h"
 #include "support/ImportImage.h"
+#include "support/LoaderImage.h"
 #include "support/PeBuilder.h"
 #include "support/RunProcess.h"
+#include "support/SigningKit.h"
 
 namespace vantle {
 namespace {
@@ -68,6 +73,225 @@ TEST(JsonCommandTest, ImportsAreTheViewersRowsWithTheirThunksNested) {
     EXPECT_EQ(StringOf(rows[1]["name"]), "用户\xEF\xBF\xBD.dll");
     EXPECT_EQ(StringOf(rows[1]["name_hex"]), "D3C3BBA7FF2E646C6C");
     EXPECT_EQ(StringOf(rows[1]["thunks"]["rows"][0]["name"]), "获取");
+}
+
+// Base 5: the ordinal is biased, the index is the entry's place in the address table.
+TEST(JsonCommandTest, ExportsGiveTheBiasedOrdinalAndTheAddressTableIndex) {
+    for (bool is64 : {false, true}) {
+        TempFile file(test::SampleExportImage(is64).Bytes());
+        auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "exports", file.Path()});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        rapidjson::Document d = Parse(r.out);
+        const rapidjson::Value& e = d["exports"];
+        EXPECT_EQ(e["Base"].GetUint(), 5u);
+        EXPECT_EQ(StringOf(e["dll_name"]), "sample.dll");
+        EXPECT_EQ(StringOf(e["TimeDateStamp_utc"]), "2020-08-17T05:56:59Z");
+        const rapidjson::Value& rows = e["rows"];
+        ASSERT_EQ(rows.Size(), 5u);
+        struct Expected {
+            unsigned index, ordinal;
+            const char* name;       // nullptr: null
+            const char* forwarder;  // nullptr: null
+        };
+        const Expected expected[] = {
+            {0, 5, "Alpha", nullptr}, {0, 5, "AlphaAlias", nullptr}, {2, 7, nullptr, nullptr},
+            {3, 8, "HeapAlloc", "NTDLL.RtlAllocateHeap"}, {9, 14, "Zeta", nullptr},
+        };
+        for (rapidjson::SizeType i = 0; i < rows.Size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i]["index"].GetUint(), expected[i].index);
+            EXPECT_EQ(rows[i]["ordinal"].GetUint(), expected[i].ordinal);
+            if (expected[i].name) EXPECT_EQ(StringOf(rows[i]["name"]), expected[i].name);
+            else EXPECT_TRUE(rows[i]["name"].IsNull());
+            if (expected[i].forwarder) EXPECT_EQ(StringOf(rows[i]["forwarder"]), expected[i].forwarder);
+            else EXPECT_TRUE(rows[i]["forwarder"].IsNull());
+        }
+        // Zeta's ordinal lies beyond the address table: no RVA, and flagged.
+        EXPECT_TRUE(rows[4]["rva"].IsNull());
+        ASSERT_EQ(e["anomalies"].Size(), 1u);
+        EXPECT_EQ(StringOf(e["anomalies"][0]["where"]), "rows[4]");
+        EXPECT_EQ(StringOf(e["anomalies"][0]["what"]), "ordinal_out_of_range");
+    }
+    // An image without exports says so.
+    TempFile plain(PeBuilder::Pe32().Bytes());
+    auto r = RunProcess(VANTLE_CLI_PATH, {"json", plain.Path(), "--views", "exports"});
+    rapidjson::Document d = Parse(r.out);
+    EXPECT_FALSE(d["exports"]["present"].GetBool());
+    EXPECT_EQ(d["exports"]["rows"].Size(), 0u);
+}
+
+// The old form holds virtual addresses: its name table is still found, and --descriptor keeps
+// one row.
+TEST(JsonCommandTest, DelayImportsNestTheirNameTables) {
+    TempFile file(test::SampleDelayImage(true).Bytes());
+    auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "delay-imports", file.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    const rapidjson::Value& rows = d["delay_imports"]["rows"];
+    ASSERT_EQ(rows.Size(), 2u);
+    EXPECT_EQ(StringOf(rows[0]["name"]), "USER32.dll");
+    EXPECT_TRUE(rows[0]["holds_rvas"].GetBool());
+    const rapidjson::Value& thunks = rows[0]["thunks"]["rows"];
+    ASSERT_EQ(thunks.Size(), 2u);
+    EXPECT_EQ(StringOf(thunks[0]["name"]), "MessageBoxA");
+    EXPECT_EQ(thunks[0]["hint"].GetUint(), 0x0215u);
+    EXPECT_EQ(StringOf(thunks[1]["kind"]), "ordinal");
+    EXPECT_EQ(thunks[1]["ordinal"].GetUint(), 0x10u);
+
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "delay-imports", file.Path(), "--descriptor", "1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    d = Parse(r.out);
+    ASSERT_EQ(d["delay_imports"]["rows"].Size(), 1u);
+    const rapidjson::Value& old = d["delay_imports"]["rows"][0];
+    EXPECT_EQ(old["index"].GetUint(), 1u);
+    EXPECT_FALSE(old["holds_rvas"].GetBool());
+    EXPECT_EQ(StringOf(old["thunks"]["rows"][0]["name"]), "OldFunction");
+
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "delay-imports", file.Path(), "--descriptor", "2"});
+    EXPECT_EQ(r.exitStatus, 64);
+    EXPECT_EQ(r.out, "");
+}
+
+// Relocations with their targets, the TLS callback, the load configuration's fields and the
+// security features, in both layouts.
+TEST(JsonCommandTest, LoaderViewsGiveTheValuesTheirTextsShow) {
+    for (bool is64 : {false, true}) {
+        SCOPED_TRACE(is64);
+        const uint64_t base = is64 ? 0x140000000ull : 0x400000;
+        TempFile file(test::LoaderSample(is64).Set32(test::DataRaw(0x2020), 0x12345678).Bytes());
+        auto r = RunProcess(VANTLE_CLI_PATH, {"json", file.Path(), "--views", "relocations,tls,load-config,mitigations"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        rapidjson::Document d = Parse(r.out);
+        const rapidjson::Value& blocks = d["relocations"]["rows"];
+        ASSERT_EQ(blocks.Size(), 2u);
+        EXPECT_EQ(blocks[1]["VirtualAddress"].GetUint(), 0x2000u);
+        EXPECT_EQ(blocks[1]["SizeOfBlock"].GetUint(), 12u);
+        const rapidjson::Value& entries = blocks[1]["entries"]["rows"];
+        ASSERT_EQ(entries.Size(), 2u);
+        EXPECT_EQ(StringOf(entries[0]["type_name"]), is64 ? "DIR64" : "HIGHLOW");
+        EXPECT_EQ(entries[0]["rva"].GetUint(), 0x2020u);
+        EXPECT_EQ(entries[0]["file_offset"].GetUint(), test::DataRaw(0x2020));
+        EXPECT_EQ(entries[0]["target"].GetUint64(), 0x12345678u);
+        EXPECT_EQ(entries[1]["type"].GetUint(), 0u);  // ABSOLUTE patches nothing
+        EXPECT_TRUE(entries[1]["target"].IsNull());
+        // The first block's entries point into the TLS directory: its first field is 0.
+        EXPECT_EQ(blocks[0]["entries"]["rows"][0]["target"].GetUint64(), 0u);
+
+        const rapidjson::Value& tls = d["tls"];
+        EXPECT_TRUE(tls["present"].GetBool());
+        EXPECT_EQ(tls["AddressOfCallBacks"].GetUint64(), base + 0x1140);
+        ASSERT_EQ(tls["rows"].Size(), 1u);
+        EXPECT_EQ(tls["rows"][0]["va"].GetUint64(), base + 0x1500);
+        EXPECT_EQ(tls["rows"][0]["rva"].GetUint(), 0x1500u);
+        EXPECT_EQ(tls["rows"][0]["file_offset"].GetUint(), test::DataRaw(0x1500));
+
+        const rapidjson::Value& config = d["load_config"];
+        EXPECT_EQ(config["Size"].GetUint(), is64 ? 0x94u : 0x5Cu);
+        EXPECT_EQ(config["SecurityCookie"].GetUint64(), base + 0x1800);
+        EXPECT_EQ(config["GuardFlags"].GetUint(), 0u);
+        EXPECT_EQ(config["rows"].Size(), 0u);
+
+        const rapidjson::Value& features = d["mitigations"]["rows"];
+        ASSERT_EQ(features.Size(), 11u);
+        EXPECT_EQ(StringOf(features[10]["feature"]), "signed");
+        EXPECT_EQ(StringOf(features[6]["feature"]), "gs");
+        EXPECT_EQ(StringOf(features[6]["state"]), "yes");
+        EXPECT_EQ(StringOf(features[1]["state"]), is64 ? "no" : "not_applicable");  // high-entropy ASLR
+    }
+    // A block beyond the table is the usage error of the text.
+    TempFile file(test::LoaderSample(false).Bytes());
+    auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "relocations", file.Path(), "--block", "2"});
+    EXPECT_EQ(r.exitStatus, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("there is no block 2 (the table has 2 blocks)"), std::string::npos) << r.err;
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "relocations", file.Path(), "--block", "1"});
+    rapidjson::Document d = Parse(r.out);
+    ASSERT_EQ(d["relocations"]["rows"].Size(), 1u);
+    EXPECT_EQ(d["relocations"]["rows"][0]["index"].GetUint(), 1u);
+}
+
+// The digests are those the fingerprint window shows; a signature is described with its
+// verdict, trusted by the CA given.
+TEST(JsonCommandTest, HashesAndSignatureAreTheWindowsValues) {
+    test::SigningKit kit;
+    ASSERT_TRUE(kit.Ready()) << kit.Error();
+    TempFile file(Sample(false).Bytes());
+    const std::string signedPath = file.Path() + ".signed";
+    ASSERT_TRUE(kit.Sign(file.Path(), signedPath, "sha256")) << kit.Error();
+
+    auto text = RunProcess(VANTLE_CLI_PATH, {"hashes", signedPath});
+    auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "hashes", signedPath});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    const rapidjson::Value& h = d["hashes"];
+    for (const char* key : {"md5", "sha1", "sha256", "authentihash_sha256", "imphash"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(h[key].IsString());
+        EXPECT_NE(text.out.find(": " + StringOf(h[key]) + "\n"), std::string::npos) << text.out;
+    }
+    EXPECT_TRUE(h["authentihash_sha1"].IsNull());
+    EXPECT_EQ(h["rows"].Size(), 2u);
+    const std::string authentihash = StringOf(h["authentihash_sha256"]);
+
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "signature", signedPath, "--ca-file", kit.CaFile()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    d = Parse(r.out);
+    const rapidjson::Value& s = d["signature"];
+    EXPECT_TRUE(s["signed"].GetBool());
+    ASSERT_EQ(s["rows"].Size(), 1u);
+    const rapidjson::Value& one = s["rows"][0];
+    EXPECT_EQ(StringOf(one["digest_algorithm"]), "SHA256");
+    EXPECT_TRUE(one["digest_matches"].GetBool());
+    EXPECT_EQ(StringOf(one["computed_digest"]), kit.CalculatedDigests(signedPath).at(0));
+    EXPECT_EQ(StringOf(one["computed_digest"]), authentihash);
+    EXPECT_TRUE(one["trusted"].GetBool());
+    EXPECT_EQ(s["anomalies"].Size(), 0u);
+
+    r = RunProcess(VANTLE_CLI_PATH, {"json", file.Path(), "--views", "signature"});
+    d = Parse(r.out);
+    EXPECT_FALSE(d["signature"]["signed"].GetBool());
+    EXPECT_FALSE(d["signature"]["certificate_table"]["present"].GetBool());
+}
+
+TEST(JsonCommandTest, ExceptionsAndClrGiveTheirRows) {
+    const std::string record = std::string("\x01\x04\x01\x00\x04\x42", 6);  // ALLOC_SMALL 40
+    TempFile functions(test::ExceptionImage(0x8664, {{0x1000, 0x1020, 0x2000}, {0x1020, 0x1010, 0x2000}}, record).Bytes());
+    auto r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "exceptions", functions.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    EXPECT_EQ(StringOf(d["exceptions"]["layout"]), "x64");
+    const rapidjson::Value& rows = d["exceptions"]["rows"];
+    ASSERT_EQ(rows.Size(), 2u);
+    EXPECT_EQ(rows[0]["size"].GetUint(), 0x20u);
+    EXPECT_TRUE(rows[1]["size"].IsNull());  // it would end before it begins
+    EXPECT_FALSE(rows[0].HasMember("unwind_lines"));
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "exceptions", functions.Path(), "--function", "0"});
+    d = Parse(r.out);
+    ASSERT_EQ(d["exceptions"]["rows"].Size(), 1u);
+    bool alloc = false;
+    for (const rapidjson::Value& line : d["exceptions"]["rows"][0]["unwind_lines"].GetArray())
+        alloc = alloc || StringOf(line) == "  0x04: UWOP_ALLOC_SMALL size=40";
+    EXPECT_TRUE(alloc) << r.out;
+    EXPECT_EQ(RunProcess(VANTLE_CLI_PATH, {"--format", "json", "exceptions", functions.Path(), "--function", "2"}).exitStatus, 64);
+
+    TempFile assembly(test::ManyTypesAssembly(3).Bytes(), "types.dll");
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "clr", assembly.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    d = Parse(r.out);
+    const rapidjson::Value& clr = d["clr"];
+    EXPECT_TRUE(clr["present"].GetBool());
+    EXPECT_EQ(StringOf(clr["metadata"]["Version"]).substr(0, 2), "v4");
+    ASSERT_EQ(clr["types"]["rows"].Size(), 4u);
+    EXPECT_EQ(clr["types"]["rows"][3]["token"].GetUint(), 0x02000004u);
+    EXPECT_EQ(StringOf(clr["types"]["rows"][3]["full_name"]),
+              StringOf(clr["types"]["rows"][3]["namespace"]) + "." + StringOf(clr["types"]["rows"][3]["name"]));
+    ASSERT_EQ(clr["assembly_refs"]["rows"].Size(), 1u);
+    EXPECT_EQ(StringOf(clr["assembly_refs"]["rows"][0]["name"]), "mscorlib");
+    // Not an assembly.
+    TempFile plain(PeBuilder::Pe32().Bytes());
+    d = Parse(RunProcess(VANTLE_CLI_PATH, {"--format", "json", "clr", plain.Path()}).out);
+    EXPECT_FALSE(d["clr"]["present"].GetBool());
+    EXPECT_TRUE(d["clr"]["metadata"].IsNull());
 }
 
 TEST(JsonCommandTest, TheHundredThousandImportsOfTheBenchmarkAreAllThere) {

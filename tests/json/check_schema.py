@@ -20,8 +20,11 @@ import jsonschema
 VIEW_COMMANDS = [
     ["info"], ["dos-header"], ["file-header"], ["optional-header"], ["data-directories"],
     ["debug-directory"], ["sections"], ["imports"], ["imports", "--descriptor", "0", "--first-thunk"],
-    ["bound-imports"], ["bound-imports", "--descriptor", "0"], ["resources"], ["version-info"],
-    ["manifest"], ["address", "--rva", "1000"],
+    ["bound-imports"], ["bound-imports", "--descriptor", "0"], ["exports"], ["delay-imports"],
+    ["delay-imports", "--descriptor", "0"], ["relocations"], ["relocations", "--block", "0"], ["tls"],
+    ["load-config"], ["mitigations"], ["hashes"], ["rich-header"], ["signature"], ["exceptions"],
+    ["exceptions", "--function", "0"], ["clr"], ["resources"], ["version-info"], ["manifest"],
+    ["address", "--rva", "1000"],
     ["address", "--va", "0"], ["address", "--raw", "FFFFFFFF"],
 ]
 
@@ -30,6 +33,21 @@ def strict_loads(text):
     def no_constant(name):
         raise ValueError("not JSON: " + name)
     return json.loads(text, parse_constant=no_constant)
+
+
+def sign(tmp, image):
+    """A copy of `image` signed with a throwaway certificate, so that the signature view has a
+    signature to describe (its chain is not trusted)."""
+    kit = os.path.join(tmp, "signing")
+    os.mkdir(kit)
+    key, cert, out = (os.path.join(kit, n) for n in ("key.pem", "cert.pem", "signed"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Vantle schema test",
+                    "-days", "2", "-keyout", key, "-out", cert], check=True, capture_output=True)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-h", "sha256", "-in", image,
+                    "-out", out], check=True, capture_output=True)
+    signed = os.path.join(tmp, "signed-" + os.path.basename(image))
+    os.rename(out, signed)
+    return signed
 
 
 def main():
@@ -72,7 +90,8 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([make_images, tmp], check=True)
-        images = sorted(os.path.join(tmp, n) for n in os.listdir(tmp))
+        sign(tmp, os.path.join(tmp, "pe32-imports"))
+        images = sorted(os.path.join(tmp, n) for n in os.listdir(tmp) if not n.startswith("signing"))
         not_pe = os.path.join(tmp, "not-pe.txt")
         with open(not_pe, "w") as f:
             f.write("plain text\n")

@@ -21,7 +21,6 @@ constexpr ColumnSpec kTypeColumns[] = {
     {"Token", 80}, {"Flags", 80}, {"Namespace", 180}, {"Name", 180}, {"完整名称", 300},
 };
 
-constexpr uint32_t kCorHeaderSize = 72;
 // A name longer than this is cut (after it "…"): names come from the file, and a list of 100,000
 // types must not turn one long name into gigabytes of text. Nesting deeper than kMaxNesting
 // levels is shown from the innermost levels only, and a full name is cut at kMaxFullName bytes.
@@ -242,30 +241,36 @@ void AppendTables(std::string& out, const Metadata& m) {
     }
 }
 
-void AppendAssembly(std::string& out, const Metadata& m) {
-    if (m.ReadableRows(MetaTable::Assembly) == 0) return;
-    const MetaTable a = MetaTable::Assembly;
-    out += "[ 程序集 ]\r\nName: ";
-    AppendString(out, m, m.Cell(a, 1, 7));
-    out += "\r\nVersion: ";
-    AppendVersion(out, m, a, 1, 1);
-    out += "\r\nCulture: ";
-    AppendCulture(out, m, m.Cell(a, 1, 8));
-    out += "\r\nPublicKeyToken: ";
-    AppendKeyOrToken(out, m, m.Cell(a, 1, 6), true);
-    AppendFormat(out, "\r\nHashAlgId: %08X\r\nFlags: %08X\r\n", m.Cell(a, 1, 0), m.Cell(a, 1, 5));
-}
-
-void AppendModule(std::string& out, const Metadata& m) {
-    if (m.ReadableRows(MetaTable::Module) == 0) return;
-    out += "[ 模块 ]\r\nName: ";
-    AppendString(out, m, m.Cell(MetaTable::Module, 1, 1));
-    out += "\r\nMvid: ";
-    AppendGuid(out, m.Guid(m.Cell(MetaTable::Module, 1, 2)));
-    out += "\r\n";
+void AppendIdentity(std::string& out, const ClrIdentity& identity) {
+    if (identity.hasAssembly) {
+        out += "[ 程序集 ]\r\nName: " + identity.name + "\r\nVersion: " + identity.version + "\r\nCulture: " +
+               identity.culture + "\r\nPublicKeyToken: " + identity.publicKeyToken;
+        AppendFormat(out, "\r\nHashAlgId: %08X\r\nFlags: %08X\r\n", identity.hashAlgId, identity.flags);
+    }
+    if (identity.hasModule) out += "[ 模块 ]\r\nName: " + identity.moduleName + "\r\nMvid: " + identity.mvid + "\r\n";
 }
 
 }  // namespace
+
+ClrIdentity ReadClrIdentity(const Metadata& m) {
+    ClrIdentity identity;
+    if (m.ReadableRows(MetaTable::Assembly) != 0) {
+        const MetaTable a = MetaTable::Assembly;
+        identity.hasAssembly = true;
+        AppendString(identity.name, m, m.Cell(a, 1, 7));
+        AppendVersion(identity.version, m, a, 1, 1);
+        AppendCulture(identity.culture, m, m.Cell(a, 1, 8));
+        AppendKeyOrToken(identity.publicKeyToken, m, m.Cell(a, 1, 6), true);
+        identity.hashAlgId = m.Cell(a, 1, 0);
+        identity.flags = m.Cell(a, 1, 5);
+    }
+    if (m.ReadableRows(MetaTable::Module) != 0) {
+        identity.hasModule = true;
+        AppendString(identity.moduleName, m, m.Cell(MetaTable::Module, 1, 1));
+        AppendGuid(identity.mvid, m.Guid(m.Cell(MetaTable::Module, 1, 2)));
+    }
+    return identity;
+}
 
 std::array<uint8_t, 8> PublicKeyToken(std::span<const uint8_t> publicKey) {
     std::array<uint8_t, 8> token{};
@@ -384,6 +389,9 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     const uint64_t held = std::min<uint64_t>(kCorHeaderSize, std::max<uint64_t>(place.rawEnd, place.offset) - place.offset);
     std::vector<uint8_t> h = file->ReadZeroFilled(place.offset, static_cast<size_t>(held));
     h.resize(kCorHeaderSize, 0);
+    listing.headerOffset = place.offset;
+    listing.headerHeld = static_cast<uint32_t>(held);
+    std::copy(h.begin(), h.end(), listing.headerBytes.begin());
     listing.header = CorHeaderFields(h, out);
     listing.detailsFrom = out.size();
     if (held < kCorHeaderSize) AppendFormat(out, "(*CLR 头只有 %u 字节可读)\r\n", static_cast<unsigned>(held));
@@ -401,12 +409,15 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     }
     const uint64_t metaHeld = std::min<uint64_t>(metaSize, std::max<uint64_t>(meta.rawEnd, meta.offset) - meta.offset);
     auto metadata = std::make_shared<const Metadata>(file->ReadZeroFilled(meta.offset, static_cast<size_t>(metaHeld)));
+    listing.metadata = metadata;
+    listing.metadataOffset = meta.offset;
+    listing.metadataSize = metaSize;
+    listing.metadataHeld = static_cast<uint32_t>(metaHeld);
     if (metaHeld < metaSize) AppendFormat(out, "(*元数据 %08X 字节中只有 %08X 字节可读)\r\n", metaSize, static_cast<uint32_t>(metaHeld));
     const Metadata& m = *metadata;
     if (m.HasRoot()) AppendRoot(out, m);
     if (m.HasTables()) AppendTables(out, m);
-    AppendAssembly(out, m);
-    AppendModule(out, m);
+    AppendIdentity(out, ReadClrIdentity(m));
     for (const std::string& problem : m.Problems()) out += problem + "\r\n";
 
     listing.references = AssemblyRefRows(metadata);

@@ -69,8 +69,37 @@ private:
     std::vector<uint32_t> enclosing_;  // by TypeDef row (from 1): the enclosing row, 0 for none
 };
 
+// The assembly's identity and the module, as the viewer shows them (texts made as its lines
+// make them).
+struct ClrIdentity {
+    bool hasAssembly = false;
+    std::string name;
+    std::string version;
+    std::string culture;
+    std::string publicKeyToken;
+    uint32_t hashAlgId = 0;
+    uint32_t flags = 0;
+    bool hasModule = false;
+    std::string moduleName;
+    std::string mvid;
+};
+ClrIdentity ReadClrIdentity(const Metadata& m);
+
+inline constexpr uint32_t kCorHeaderSize = 72;
+
 struct ClrListing {
     bool present = false;  // the image has a COM descriptor directory
+    // The CLR header as read: its file offset (kOutOfImage when its RVA cannot be translated),
+    // the bytes of it its section holds, and the header (zero past those).
+    uint32_t headerOffset = 0xFFFFFFFF;
+    uint32_t headerHeld = 0;
+    std::array<uint8_t, kCorHeaderSize> headerBytes{};
+    // The metadata, when the header names some that lies in the file: its file offset, its Size
+    // and the bytes of it the file holds.
+    std::shared_ptr<const Metadata> metadata;
+    uint32_t metadataOffset = 0;
+    uint32_t metadataSize = 0;
+    uint32_t metadataHeld = 0;
     // The header's fields, the metadata root, its streams, the table row counts, the assembly and
     // the module, each line ended by "\r\n"; what cannot be read is said on lines starting "(*".
     std::string text;

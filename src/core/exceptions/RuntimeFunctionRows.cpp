@@ -117,6 +117,11 @@ uint32_t RuntimeFunctionRows::EntryOffset(size_t row) const {
     return static_cast<uint32_t>(tableOffset_ + row * FunctionEntrySize(layout_));
 }
 
+std::string_view RuntimeFunctionRows::SectionName(size_t row) const {
+    const uint32_t section = values_[row * stride_ + stride_ - 1];
+    return section < sectionNames_.size() ? std::string_view(sectionNames_[section]) : std::string_view();
+}
+
 void RuntimeFunctionRows::AppendSection(std::string& out, size_t row) const {
     const uint32_t section = values_[row * stride_ + stride_ - 1];
     if (section < sectionNames_.size()) out += sectionNames_[section];
@@ -169,6 +174,7 @@ RuntimeFunctionListing ListRuntimeFunctions(const ViewerFile& source, const Sect
     const uint32_t table = translator->RvaToRawOffset(directory.virtualAddress);
     if (table == kOutOfImage) {
         listing.status += "  (*目录地址无法转换)";
+        listing.untranslatable = true;
         return listing;
     }
     const uint16_t machine = GetMachine(*file);
@@ -207,6 +213,8 @@ RuntimeFunctionListing ListRuntimeFunctions(const ViewerFile& source, const Sect
         if (used[s]) names[s] = FormatSectionName(sections.Records()[s].Name());
 
     listing.status = Format("[函数]数目：%zu", count);
+    listing.sizeNotMultiple = directory.size % entrySize != 0;
+    listing.truncated = count < listed;
     if (directory.size % entrySize != 0)
         AppendFormat(listing.status, "  (*目录大小 %08X 不是 %u 的整数倍)", directory.size, entrySize);
     if (count < listed) AppendFormat(listing.status, "  (*目录超出文件：%u 项中只有 %zu 项可读)", listed, count);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image/SectionList.h"
@@ -64,6 +65,10 @@ public:
     uint32_t BeginAddress(size_t row) const { return Word(row, 0); }
     // File offset of the row's entry.
     uint32_t EntryOffset(size_t row) const;
+    // The Arm layout's function length in bytes (0 when unknown).
+    uint32_t ArmFunctionLength(size_t row) const { return Word(row, 2); }
+    // The name of the section that holds the function's first byte; empty when none does.
+    std::string_view SectionName(size_t row) const;
     // Memory the rows hold.
     size_t HeldBytes() const { return values_.capacity() * sizeof(uint32_t); }
 
@@ -82,6 +87,11 @@ struct RuntimeFunctionListing {
     // "[函数]数目：N", and after it what is wrong with the directory, if anything: a size that
     // is not a whole number of entries, or a table the file holds only in part.
     std::string status;
+    // The same as flags: the directory's address cannot be translated, its Size is not a whole
+    // number of entries, the file ends before the entries the Size covers.
+    bool untranslatable = false;
+    bool sizeNotMultiple = false;
+    bool truncated = false;
 };
 
 // The list after a load: every whole entry the directory's Size covers, up to the end of the

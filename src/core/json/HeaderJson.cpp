@@ -216,7 +216,7 @@ void WriteDataDirectoriesJson(JsonWriter& w, const JsonViewContext& context) {
             const uint32_t offset = context.translator.RvaToRawOffset(entries[i].virtualAddress);
             if (offset == kOutOfImage) {
                 w.NullMember("file_offset");
-                anomalies.Add("rows[" + std::to_string(i) + "]", "rva_untranslatable");
+                anomalies.Add(JsonWhere("rows", i), "rva_untranslatable");
             } else {
                 w.Member("file_offset", offset);
             }

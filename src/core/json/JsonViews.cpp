@@ -26,6 +26,17 @@ constexpr JsonView kJsonViews[] = {
     {"sections", "sections", WriteSectionsJson},
     {"imports", "imports", WriteImportsJson},
     {"bound-imports", "bound_imports", WriteBoundImportsJson},
+    {"exports", "exports", WriteExportsJson},
+    {"delay-imports", "delay_imports", WriteDelayImportsJson},
+    {"relocations", "relocations", WriteRelocationsJson},
+    {"tls", "tls", WriteTlsJson},
+    {"load-config", "load_config", WriteLoadConfigJson},
+    {"mitigations", "mitigations", WriteMitigationsJson},
+    {"hashes", "hashes", WriteHashesJson},
+    {"rich-header", "rich_header", WriteRichHeaderJson},
+    {"signature", "signature", WriteSignatureJson},
+    {"exceptions", "exceptions", WriteExceptionsJson},
+    {"clr", "clr", WriteClrJson},
     {"resources", "resources", WriteResourcesJson},
     {"version-info", "version_info", WriteVersionInfoJson},
     {"manifest", "manifest", WriteManifestJson},
@@ -50,6 +61,14 @@ const JsonView* FindJsonView(std::string_view command) {
     for (const JsonView& view : kJsonViews)
         if (view.command == command) return &view;
     return nullptr;
+}
+
+std::string JsonWhere(std::string_view list, size_t row) {
+    std::string where(list);
+    where += '[';
+    where += std::to_string(row);
+    where += ']';
+    return where;
 }
 
 uint64_t FullImageBase(const ImageFile& file) {

@@ -30,8 +30,11 @@ inline constexpr int kJsonSchemaVersion = 1;
 
 // The choices a view's command can make beyond the file (each view reads those it knows).
 struct JsonViewOptions {
-    std::optional<size_t> descriptor;      // imports, bound-imports: only this descriptor row
+    std::optional<size_t> descriptor;      // imports, bound-imports, delay-imports: only this row;
+                                           // relocations: only this block; exceptions: only this
+                                           // function, with its unwind information
     std::optional<ThunkArray> thunkArray;  // imports: this array instead of the one the viewer loads
+    std::optional<std::string> caFile;     // signature: trust these CA certificates (PEM), not the system's
 };
 
 // Everything a view reads: the open PE image, the section list its structure report leaves,
@@ -56,7 +59,8 @@ std::span<const JsonView> JsonViews();
 // The view of a command, nullptr when it has none.
 const JsonView* FindJsonView(std::string_view command);
 
-// The views, one function each (HeaderJson.cpp, ViewerJson.cpp).
+// The views, one function each (HeaderJson.cpp, ViewerJson.cpp, LoaderJson.cpp,
+// SignatureJson.cpp, DirectoryJson.cpp, ResourceJson.cpp).
 void WriteInfoJson(JsonWriter& w, const JsonViewContext& context);
 void WriteDosHeaderJson(JsonWriter& w, const JsonViewContext& context);
 void WriteFileHeaderJson(JsonWriter& w, const JsonViewContext& context);
@@ -66,10 +70,24 @@ void WriteDebugDirectoryJson(JsonWriter& w, const JsonViewContext& context);
 void WriteSectionsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteImportsJson(JsonWriter& w, const JsonViewContext& context);
 void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteExportsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteDelayImportsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteRelocationsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteTlsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteLoadConfigJson(JsonWriter& w, const JsonViewContext& context);
+void WriteMitigationsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteHashesJson(JsonWriter& w, const JsonViewContext& context);
+void WriteRichHeaderJson(JsonWriter& w, const JsonViewContext& context);
+void WriteSignatureJson(JsonWriter& w, const JsonViewContext& context);
+void WriteExceptionsJson(JsonWriter& w, const JsonViewContext& context);
+void WriteClrJson(JsonWriter& w, const JsonViewContext& context);
 // ResourceJson.cpp
 void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context);
 void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context);
 void WriteManifestJson(JsonWriter& w, const JsonViewContext& context);
+
+// The place of row `row` of a list in an anomaly's "where": "rows[3]".
+std::string JsonWhere(std::string_view list, size_t row);
 
 // ImageBase with all 64 bits of a 64-bit image (the windows show its low 32 bits).
 uint64_t FullImageBase(const ImageFile& file);

@@ -1,5 +1,7 @@
 #include "core/json/JsonWriter.h"
 
+#include <cmath>
+
 #include <rapidjson/encodings.h>
 #include <rapidjson/writer.h>
 
@@ -131,6 +133,7 @@ public:
     virtual void Key(std::string_view key) = 0;
     virtual void Uint(uint64_t value) = 0;
     virtual void Int(int64_t value) = 0;
+    virtual void Double(double value) = 0;
     virtual void Bool(bool value) = 0;
     virtual void Null() = 0;
     virtual void String(std::string_view utf8) = 0;
@@ -162,6 +165,7 @@ public:
         stream_.Reserve(20);
         stream_.AppendNumber(value);
     }
+    void Double(double value) override { writer_.Double(value); }
     void PlainText(std::string_view text) override { Quoted(text); }
     void Bool(bool value) override { writer_.Bool(value); }
     void Null() override { writer_.Null(); }
@@ -215,6 +219,12 @@ void JsonWriter::Key(std::string_view key) { impl_->Key(key); }
 void JsonWriter::Uint(uint64_t value) { impl_->Uint(value); }
 void JsonWriter::Int(int64_t value) { impl_->Int(value); }
 void JsonWriter::Bool(bool value) { impl_->Bool(value); }
+
+void JsonWriter::Double(double value) {
+    // JSON has no NaN or infinity.
+    if (std::isfinite(value)) impl_->Double(value);
+    else impl_->Null();
+}
 void JsonWriter::Null() { impl_->Null(); }
 void JsonWriter::Flush() { impl_->Flush(); }
 

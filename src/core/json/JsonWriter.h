@@ -43,6 +43,8 @@ public:
 
     void Uint(uint64_t value);
     void Int(int64_t value);
+    // A real number (an entropy): finite values only, anything else is written as null.
+    void Double(double value);
     void Bool(bool value);
     void Null();
     // A text of our own or one already decoded: it must be valid UTF-8 (bytes that are not are

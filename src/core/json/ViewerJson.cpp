@@ -1,4 +1,4 @@
-// The JSON form of the section, import and bound import viewers: their rows as the lists hold
+// The JSON form of the section, import, bound import, export and delay import viewers: their rows as the lists hold
 // them, the lower list of each descriptor nested in its row. Rows are written as they are read,
 // so a list of a million entries passes through the writer's block, not through memory.
 
@@ -9,6 +9,8 @@
 #include "core/json/JsonViews.h"
 #include "core/report/SectionFlags.h"
 #include "core/viewers/BoundImportRows.h"
+#include "core/viewers/DelayImportRows.h"
+#include "core/viewers/ExportRows.h"
 #include "core/viewers/ImportRows.h"
 #include "core/viewers/SectionTableRows.h"
 
@@ -34,14 +36,6 @@ constexpr auto MakeSectionBitFlags() {
 
 constexpr auto kSectionBitFlags = MakeSectionBitFlags();
 
-std::string Where(std::string_view list, size_t row) {
-    std::string where(list);
-    where += '[';
-    where += std::to_string(row);
-    where += ']';
-    return where;
-}
-
 // "name" (and "name_hex") of a name read by the lists, with its marks as anomalies.
 void NameMembers(JsonWriter& w, const RawName& name, const std::string& where, JsonAnomalies& anomalies) {
     w.FileTextMember("name", name.bytes);
@@ -49,11 +43,12 @@ void NameMembers(JsonWriter& w, const RawName& name, const std::string& where, J
     if (name.abnormal) anomalies.Add(where + ".name", "name_abnormal_character");
 }
 
-void WriteThunks(JsonWriter& w, const ThunkListing& listing, ThunkArray array, const std::string& where,
+// `array` names the array the rows come from ("FirstThunk", "OriginalFirstThunk", "ImportNameTable").
+void WriteThunks(JsonWriter& w, const ThunkListing& listing, std::string_view array, const std::string& where,
                  uint64_t& budget, JsonAnomalies& anomalies) {
     const ThunkRows& rows = listing.rows;
     w.StartObject();
-    w.Member("array", array == ThunkArray::FirstThunk ? "FirstThunk" : "OriginalFirstThunk");
+    w.Member("array", array);
     w.Member("count", static_cast<uint64_t>(rows.RowCount()));
     if (listing.anomaly != nullptr) anomalies.Add(where, listing.anomaly);
     w.Key("rows");
@@ -83,7 +78,7 @@ void WriteThunks(JsonWriter& w, const ThunkListing& listing, ThunkArray array, c
             }
             case ThunkRows::Kind::NameUnreadable:
                 w.Member("kind", "name_unreadable");
-                anomalies.Add(Where(where + ".rows", r), "rva_untranslatable");
+                anomalies.Add(JsonWhere(where + ".rows", r), "rva_untranslatable");
                 break;
         }
         w.EndObject();
@@ -147,7 +142,7 @@ void WriteImportsJson(JsonWriter& w, const JsonViewContext& context) {
     for (size_t r = 0; r < descriptors.rows.RowCount(); ++r) {
         if (context.options.descriptor && *context.options.descriptor != r) continue;
         const ImportDescriptor& d = descriptors.rows.Row(r);
-        const std::string where = Where("rows", r);
+        const std::string where = JsonWhere("rows", r);
         w.StartObject();
         w.Member("index", static_cast<uint64_t>(r));
         NameMembers(w, descriptors.rows.Name(r), where, anomalies);
@@ -164,7 +159,8 @@ void WriteImportsJson(JsonWriter& w, const JsonViewContext& context) {
         w.Member("FirstThunk", d.firstThunk);
         w.Key("thunks");
         const ThunkListing thunks = ListThunks(source, context.sections, d, array, &context.translator, true);
-        WriteThunks(w, thunks, array, where + ".thunks", budget, anomalies);
+        WriteThunks(w, thunks, array == ThunkArray::FirstThunk ? "FirstThunk" : "OriginalFirstThunk",
+                    where + ".thunks", budget, anomalies);
         w.EndObject();
     }
     w.EndArray();
@@ -193,7 +189,7 @@ void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context) {
         const uint64_t at = next;
         next += kBoundRecordSize * (uint64_t{d.last} + 1);
         if (context.options.descriptor && *context.options.descriptor != r) continue;
-        const std::string where = Where("rows", r);
+        const std::string where = JsonWhere("rows", r);
         w.StartObject();
         w.Member("index", static_cast<uint64_t>(r));
         record(rows, r, where, true);
@@ -204,11 +200,138 @@ void WriteBoundImportsJson(JsonWriter& w, const JsonViewContext& context) {
         w.StartArray();
         for (size_t f = 0; f < forwarders.rows.RowCount(); ++f) {
             w.StartObject();
-            record(forwarders.rows, f, where + Where(".forwarders.rows", f), false);
+            record(forwarders.rows, f, where + JsonWhere(".forwarders.rows", f), false);
             w.EndObject();
         }
         w.EndArray();
         w.EndObject();
+        w.EndObject();
+    }
+    w.EndArray();
+    anomalies.Write(w);
+    w.EndObject();
+}
+
+void WriteExportsJson(JsonWriter& w, const JsonViewContext& context) {
+    const ExportListing listing = ListExports(ViewerFile::Over(context.file), context.sections, &context.translator);
+    const ExportRows& rows = listing.rows;
+    const bool present = listing.directoryOffset != 0;
+    JsonAnomalies anomalies;
+    w.StartObject();
+    w.Member("present", present);
+    if (present) {
+        // IMAGE_EXPORT_DIRECTORY's fields in file order, the DLL name after Name.
+        static constexpr std::string_view kFields[] = {
+            "Characteristics", "TimeDateStamp", "MajorVersion", "MinorVersion", "Name", "Base",
+            "NumberOfFunctions", "NumberOfNames", "AddressOfFunctions", "AddressOfNames", "AddressOfNameOrdinals",
+        };
+        static_assert(std::size(kFields) == std::tuple_size_v<decltype(listing.values)>);
+        w.Member("file_offset", listing.directoryOffset);
+        for (size_t i = 0; i < std::size(kFields); ++i) {
+            if (kFields[i] == "TimeDateStamp") w.StampMember(kFields[i], listing.values[i]);
+            else w.Member(kFields[i], listing.values[i]);
+            if (kFields[i] != "Name") continue;
+            const uint32_t at = context.translator.RvaToRawOffset(listing.values[i]);
+            if (at == kOutOfImage) {
+                w.NullMember("dll_name");
+                anomalies.Add("Name", "rva_untranslatable");
+            } else {
+                const RawName name = ReadRawNameFrom(context.file, at);
+                w.FileTextMember("dll_name", name.bytes);
+                if (name.readFailed) anomalies.Add("dll_name", "name_truncated");
+                if (name.abnormal) anomalies.Add("dll_name", "name_abnormal_character");
+            }
+        }
+    }
+    if (listing.truncated) anomalies.Add("rows", "table_truncated");
+    if (listing.unsorted) anomalies.Add("rows", "names_unsorted");
+    w.Key("rows");
+    w.StartArray();
+    const uint64_t base = rows.TableOf().base;
+    char copy[kMaxExportName];
+    for (size_t r = 0; r < rows.RowCount(); ++r) {
+        const ExportRows::Entry& e = rows.Row(r);
+        w.StartObject();
+        // The position in the address table, and the ordinal the loader and the list count (biased
+        // by Base).
+        w.Member("index", e.index);
+        w.Member("ordinal", base + e.index);
+        if (rows.HasEntry(r)) {
+            w.Member("rva", e.rva);
+            if (e.raw == kOutOfImage) {
+                w.NullMember("file_offset");
+                anomalies.Add(JsonWhere("rows", r) + ".rva", "rva_untranslatable");
+            } else {
+                w.Member("file_offset", e.raw);
+            }
+        } else {
+            w.NullMember("rva");
+            w.NullMember("file_offset");
+        }
+        if (e.nameIndex == ExportRows::kNoName) {
+            w.NullMember("name_index");
+            w.NullMember("name");
+        } else {
+            w.Member("name_index", e.nameIndex);
+            if (e.nameOffset == kOutOfImage) {
+                w.NullMember("name");
+                anomalies.Add(JsonWhere("rows", r) + ".name", "rva_untranslatable");
+            } else {
+                w.FileTextMember("name", rows.NameBytes(r, copy));
+            }
+        }
+        if (e.index >= rows.TableOf().functionCount) {
+            w.NullMember("forwarder");
+            anomalies.Add(JsonWhere("rows", r), "ordinal_out_of_range");
+        } else if (rows.IsForwarded(r)) {
+            if (e.raw == kOutOfImage) w.NullMember("forwarder");
+            else w.FileTextMember("forwarder", rows.ForwarderBytes(r, copy));
+        } else {
+            w.NullMember("forwarder");
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    anomalies.Write(w);
+    w.EndObject();
+}
+
+void WriteDelayImportsJson(JsonWriter& w, const JsonViewContext& context) {
+    const ViewerFile source = ViewerFile::Over(context.file);
+    const DelayDescriptorListing descriptors = ListDelayDescriptors(source, context.sections, &context.translator);
+    // As for the import list: the rows of all import name tables together are bounded by the file.
+    uint64_t budget = context.file.Size() / 4 + 65536;
+    JsonAnomalies anomalies;
+    w.StartObject();
+    w.Key("rows");
+    w.StartArray();
+    for (size_t r = 0; r < descriptors.rows.RowCount(); ++r) {
+        if (context.options.descriptor && *context.options.descriptor != r) continue;
+        const DelayDescriptor& d = descriptors.rows.Row(r);
+        const std::string where = JsonWhere("rows", r);
+        w.StartObject();
+        w.Member("index", static_cast<uint64_t>(r));
+        NameMembers(w, ReadRawNameFrom(context.file, d.nameOffset), where, anomalies);
+        if (d.nameOffset == kOutOfImage) {
+            w.NullMember("name_file_offset");
+            anomalies.Add(where + ".DllNameRVA", "rva_untranslatable");
+        } else {
+            w.Member("name_file_offset", d.nameOffset);
+        }
+        // Bit 0 clear: the addresses are virtual addresses (old linkers), not RVAs.
+        w.Member("holds_rvas", d.HoldsRvas());
+        w.Member("Attributes", d.attributes);
+        w.Member("DllNameRVA", d.dllNameRva);
+        w.Member("ModuleHandleRVA", d.moduleHandleRva);
+        w.Member("ImportAddressTableRVA", d.importAddressTableRva);
+        w.Member("ImportNameTableRVA", d.importNameTableRva);
+        w.Member("BoundImportAddressTableRVA", d.boundImportAddressTableRva);
+        w.Member("UnloadInformationTableRVA", d.unloadInformationTableRva);
+        w.StampMember("TimeDateStamp", d.timeDateStamp);
+        w.Key("thunks");
+        const ThunkListing thunks =
+            ListDelayThunks(source, context.sections, d, descriptors.imageBase, &context.translator, true);
+        WriteThunks(w, thunks, "ImportNameTable", where + ".thunks", budget, anomalies);
         w.EndObject();
     }
     w.EndArray();

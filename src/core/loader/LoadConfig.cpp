@@ -152,11 +152,17 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
     if (!directory.Present()) {
         AppendLayoutFields(page, kLoadConfigFields, false, 4, nullptr);
         page.status += directory.size == 0 ? "  (*不存在加载配置)" : "  (*加载配置不在文件中)";
+        page.notInFile = directory.size != 0;
         return page;
     }
 
     const RawLoadConfig raw = ReadRaw(*file, directory.offset);
     page.size = raw.size;
+    page.present = true;
+    page.offset = directory.offset;
+    page.is64 = raw.is64;
+    page.covered = raw.covered;
+    std::copy(std::begin(raw.bytes), std::end(raw.bytes), page.bytes.begin());
     AppendLayoutFields(page, kLoadConfigFields, raw.is64, raw.covered, raw.bytes);
     const uint32_t guardFlags = static_cast<uint32_t>(raw.Value(kGuardFlagsRow));
     if (raw.Has(kGuardFlagsRow))
@@ -180,6 +186,7 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
         const bool always = spec.table == GuardTable::SafeSeh || spec.table == GuardTable::CfFunctions;
         if ((va == 0 || count == 0) && !always) continue;
         if (!status.empty()) status += "  ";
+        page.notes.push_back({spec.table, count, 0, false});
         if (va == 0 || count == 0) {
             status += Format("[%s]数目：0", GuardTableName(spec.table));
             continue;
@@ -189,6 +196,7 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
         const uint32_t offset = rva ? translator->RvaToRawOffset(*rva) : kOutOfImage;
         if (offset == kOutOfImage) {
             status += Format("[%s]数目：0  (*表地址无法转换)", GuardTableName(spec.table));
+            page.notes.back().untranslatable = true;
             continue;
         }
         const uint64_t held = file->Size() > offset ? (file->Size() - offset) / stride : 0;
@@ -209,6 +217,7 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
                 rows.push_back(e);
             }
         }
+        page.notes.back().listed = rows.size() - before;
         status += Format("[%s]数目：%zu", GuardTableName(spec.table), rows.size() - before);
         if (rows.size() - before < count) status += Format("  (*表止于文件末尾,应有%llu项)", static_cast<unsigned long long>(count));
     }

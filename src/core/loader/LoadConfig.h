@@ -3,6 +3,7 @@
 // Size covers it, GuardFlags by name, and the tables it points at (the SafeSEH handlers of a
 // 32-bit image and the Control Flow Guard tables) as one list.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/editors/EditorPage.h"
 #include "core/image/SectionList.h"
+#include "core/loader/LoaderFields.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
 
@@ -64,6 +66,24 @@ struct LoadConfigPage : EditorPage {
     // The Size the structure gives, and how many of its bytes lie beyond the fields known.
     uint32_t size = 0;
     uint32_t unknownBytes = 0;
+    // The structure as read: whether there is one, where, its layout, the bytes of the known
+    // layout that its Size covers, and the bytes (zero past the file).
+    bool present = false;
+    uint32_t offset = 0;
+    bool is64 = false;
+    unsigned covered = 0;
+    std::array<uint8_t, kLoadConfigSize64> bytes{};
+    // Each table the fields name, as the status line counts it: the count its field gives, the
+    // entries listed, and whether its address could be translated.
+    struct TableNote {
+        GuardTable table = GuardTable::SafeSeh;
+        uint64_t count = 0;
+        size_t listed = 0;
+        bool untranslatable = false;
+    };
+    std::vector<TableNote> notes;
+    // Set when the directory's Size is not 0 but it does not lie in the file.
+    bool notInFile = false;
 };
 
 // The viewer after one load. The fields are those the structure's Size covers (Size itself

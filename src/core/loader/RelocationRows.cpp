@@ -170,31 +170,38 @@ void RelocationEntryRows::AppendFileOffset(std::string& out, const Entry& e) con
     else AppendHex(out, offset, 8);
 }
 
-void RelocationEntryRows::AppendTarget(std::string& out, const Entry& e) const {
-    const unsigned width = RelocationTargetWidth(e.type, table_->machine);
-    if (width == 0) {
-        out += '-';
-        return;
-    }
-    const uint32_t offset = table_->translator->RvaToRawOffset(e.rva);
-    if (offset == kOutOfImage) {
-        out += '-';
-        return;
-    }
+RelocationTarget ReadRelocationTarget(const RelocationTable& table, uint32_t rva, unsigned type) {
+    RelocationTarget target;
+    const unsigned width = RelocationTargetWidth(type, table.machine);
+    if (width == 0) return target;
+    const uint32_t offset = table.translator->RvaToRawOffset(rva);
+    if (offset == kOutOfImage) return target;
+    target.width = width;
     uint8_t bytes[8];
-    if (const uint8_t* run = table_->targets.Run(offset, width)) {
+    if (const uint8_t* run = table.targets.Run(offset, width)) {
         std::memcpy(bytes, run, width);
     } else {
         for (unsigned i = 0; i < width; ++i) {
-            const int b = table_->targets.ByteAt(uint64_t{offset} + i);
+            const int b = table.targets.ByteAt(uint64_t{offset} + i);
             if (b < 0) {
-                out += kReadFailedText;
-                return;
+                target.state = RelocationTarget::State::ReadFailed;
+                return target;
             }
             bytes[i] = static_cast<uint8_t>(b);
         }
     }
-    AppendHex(out, LittleEndian(bytes, width), static_cast<int>(2 * width));
+    target.state = RelocationTarget::State::Value;
+    target.value = LittleEndian(bytes, width);
+    return target;
+}
+
+void RelocationEntryRows::AppendTarget(std::string& out, const Entry& e) const {
+    const RelocationTarget target = ReadRelocationTarget(*table_, e.rva, e.type);
+    switch (target.state) {
+        case RelocationTarget::State::None: out += '-'; break;
+        case RelocationTarget::State::ReadFailed: out += kReadFailedText; break;
+        case RelocationTarget::State::Value: AppendHex(out, target.value, static_cast<int>(2 * target.width)); break;
+    }
 }
 
 void RelocationEntryRows::AppendCell(std::string& out, size_t row, size_t column) const {

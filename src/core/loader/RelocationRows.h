@@ -62,6 +62,19 @@ struct RelocationTable {
     FileSnapshot targets;
 };
 
+// The value at a relocation's place, as the entry list shows it.
+struct RelocationTarget {
+    enum class State : uint8_t {
+        None,        // ABSOLUTE (it patches nothing), or a place the file does not hold
+        Value,       // `value`, `width` bytes
+        ReadFailed,  // the file ends inside the place
+    };
+    State state = State::None;
+    unsigned width = 0;
+    uint64_t value = 0;
+};
+RelocationTarget ReadRelocationTarget(const RelocationTable& table, uint32_t rva, unsigned type);
+
 // 页 RVA, 块大小, 项数, 所在区段.
 class RelocationBlockRows : public RowTable {
 public:

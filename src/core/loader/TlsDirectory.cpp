@@ -68,12 +68,16 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
         AppendLayoutFields(page, kTlsDirectoryFields, is64, size, nullptr);
         addAlignment("");
         page.status += directory.size == 0 ? "  (*不存在TLS表)" : "  (*TLS表不在文件中)";
+        if (directory.size != 0) page.anomaly = "directory_not_in_file";
         return page;
     }
 
     // The whole structure whatever the directory's Size says, as the loader reads it; bytes past
     // the end of the file read as zero.
-    uint8_t bytes[kTlsDirectorySize64] = {};
+    page.present = true;
+    page.offset = directory.offset;
+    page.is64 = is64;
+    uint8_t* bytes = page.bytes.data();
     file->ReadAt(directory.offset, bytes, size);
     AppendLayoutFields(page, kTlsDirectoryFields, is64, size, bytes);
     addAlignment(AlignmentText(static_cast<uint32_t>(LayoutValue(kTlsDirectoryFields[kTlsCharacteristicsRow], is64, bytes))));
@@ -85,6 +89,7 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
     const uint32_t base = arrayRva ? translator->RvaToRawOffset(*arrayRva) : kOutOfImage;
     if (base == kOutOfImage) {
         page.status += "  (*回调表地址无法转换)";
+        page.anomaly = "callbacks_untranslatable";
         return page;
     }
 
@@ -101,6 +106,7 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
             if (va == 0) break;
             if (rows.size() == kMaxTlsCallbacks) {
                 ended = Format("  (*回调表超过%zu项,其后未列出)", kMaxTlsCallbacks);
+                page.anomaly = "rows_not_listed";
                 break;
             }
             TlsCallbackRows::Callback c;
@@ -111,6 +117,8 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
                 c.rva = Format("%08X", *rva);
                 c.offset = t.value == kOutOfImage ? kOutOfRangeText : Format("%08X", t.value);
                 c.section = t.label;
+                c.rvaValue = *rva;
+                c.offsetValue = t.value;
             } else {
                 c.rva = kBelowImageBaseText;
                 c.offset = kOutOfRangeText;
@@ -121,6 +129,7 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
         if (k + width <= got) break;  // the zero entry, or the limit
         if (got < piece.size()) {
             ended = "  (*回调表无结束项,止于文件末尾)";
+            page.anomaly = "table_truncated";
             break;
         }
         at += got;

@@ -2,13 +2,16 @@
 // The TLS viewer: the fields of IMAGE_TLS_DIRECTORY32/64 in the editors' manner, and the list of
 // TLS callbacks, the code the loader runs before the entry point.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/editors/EditorPage.h"
 #include "core/image/SectionList.h"
+#include "core/loader/LoaderFields.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
 
@@ -34,6 +37,10 @@ public:
         std::string rva;      // "%08X", or kBelowImageBaseText
         std::string offset;   // "%08X", or kOutOfRangeText
         std::string section;  // the translator's label
+        // The same as numbers: no RVA for a VA below the image base or 4 GiB above it, and
+        // kOutOfImage for an offset the file does not hold.
+        std::optional<uint32_t> rvaValue;
+        uint32_t offsetValue = kOutOfImage;
     };
 
     TlsCallbackRows() = default;
@@ -54,6 +61,14 @@ struct TlsPage : EditorPage {
     TlsCallbackRows callbacks;
     // "[TLS回调]数目：N", and behind it why the list ends early or is missing.
     std::string status;
+    // What the status flags, as a stable code ("directory_not_in_file", "callbacks_untranslatable",
+    // "rows_not_listed", "table_truncated"), or nullptr.
+    const char* anomaly = nullptr;
+    // The directory as read: whether there is one, where, its layout and its bytes.
+    bool present = false;
+    uint32_t offset = 0;
+    bool is64 = false;
+    std::array<uint8_t, kTlsDirectorySize64> bytes{};
 };
 
 // The viewer after one load. Fields 1000 to 1005 are the directory's in the image's layout

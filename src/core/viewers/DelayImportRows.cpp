@@ -109,6 +109,7 @@ ThunkListing ListDelayThunks(const ViewerFile& source, const SectionList& sectio
     if (file == nullptr || !IsPeFile(*file)) return listing;
     if (descriptor.importNameTableRva == 0) {
         listing.statusSuffix = "  (*不存在[Import Name Table]索引)";
+        listing.anomaly = "no_import_name_table";
         return listing;
     }
     const uint64_t bias = descriptor.HoldsRvas() ? 0 : imageBase;

@@ -97,6 +97,18 @@ bool ExportRows::Forwarded(const Entry& e) const {
     return Held(e) && e.rva >= table_.forwarderBegin && e.rva < table_.forwarderEnd;
 }
 
+std::string_view ExportRows::NameBytes(size_t row, char* copy) const {
+    const Entry& e = rows_[row];
+    if (e.nameIndex == kNoName || e.nameOffset == kOutOfImage) return {};
+    return ZeroEndedBytes(names_, e.nameOffset, kMaxExportName, copy);
+}
+
+std::string_view ExportRows::ForwarderBytes(size_t row, char* copy) const {
+    const Entry& e = rows_[row];
+    if (e.index >= table_.functionCount || !Forwarded(e) || e.raw == kOutOfImage) return {};
+    return ZeroEndedBytes(names_, e.raw, kMaxForwarder, copy);
+}
+
 void ExportRows::AppendCell(std::string& out, size_t row, size_t column) const {
     const Entry& e = rows_[row];
     switch (column) {
@@ -120,7 +132,7 @@ void ExportRows::AppendCell(std::string& out, size_t row, size_t column) const {
                 out += "(*读文件失败)";
             } else {
                 char copy[kMaxExportName];
-                AppendNameText(out, ZeroEndedBytes(names_, e.nameOffset, kMaxExportName, copy));
+                AppendNameText(out, NameBytes(row, copy));
             }
             break;
         case 5:
@@ -131,7 +143,7 @@ void ExportRows::AppendCell(std::string& out, size_t row, size_t column) const {
                     out += "(*读文件失败)";
                 } else {
                     char copy[kMaxForwarder];
-                    AppendNameText(out, ZeroEndedBytes(names_, e.raw, kMaxForwarder, copy));
+                    AppendNameText(out, ForwarderBytes(row, copy));
                 }
             }
             break;
@@ -170,7 +182,8 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
     // The directory itself; what lies past the end of the file reads as zero.
     std::array<uint8_t, kDirectorySize> bytes{};
     file->ReadAt(offset, bytes.data(), bytes.size());
-    std::array<uint32_t, kDirectoryFields.size()> value{};
+    listing.directoryOffset = offset;
+    std::array<uint32_t, kDirectoryFields.size()>& value = listing.values;
     for (size_t i = 0; i < kDirectoryFields.size(); ++i) {
         value[i] = LeAt(&bytes[kDirectoryFields[i].offset], kDirectoryFields[i].width);
         listing.directory.fields[i].text = FieldText(kDirectoryFields[i].width, value[i]);

@@ -2,9 +2,11 @@
 // The export viewer: the fields of the image's export directory, and one row per export in
 // ordinal order.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/editors/EditorPage.h"
@@ -61,6 +63,16 @@ public:
     void AppendCell(std::string& out, size_t row, size_t column) const override;
 
     const Entry& Row(size_t row) const { return rows_[row]; }
+    const Table& TableOf() const { return table_; }
+    // Whether the row's entry lies in the address table the file holds (it has an RVA).
+    bool HasEntry(size_t row) const { return Held(rows_[row]); }
+    // Whether the row's RVA points inside the export directory: a forwarder text, not code.
+    bool IsForwarded(size_t row) const { return Forwarded(rows_[row]); }
+    // The bytes (before decoding) of the row's name and of its forwarder text, as the list shows
+    // them; `copy` has room for kMaxExportName bytes. Empty for a row without one, or whose
+    // offset cannot be translated.
+    std::string_view NameBytes(size_t row, char* copy) const;
+    std::string_view ForwarderBytes(size_t row, char* copy) const;
     // Memory the rows hold: the rows and the copied pages of the names.
     size_t HeldBytes() const { return rows_.capacity() * sizeof(Entry) + names_.HeldBytes(); }
 
@@ -82,6 +94,9 @@ struct ExportListing {
     // its count and "  (*名称表未排序)" when the names are not in ascending order.
     std::string status;
     size_t nameCount = 0;
+    // Where the directory lies in the file (0: there is none) and its eleven fields' values.
+    uint32_t directoryOffset = 0;
+    std::array<uint32_t, 11> values{};
     bool truncated = false;
     bool unsorted = false;
 };
