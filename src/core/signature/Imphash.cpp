@@ -40,6 +40,8 @@ std::string StringAt(const ImageFile& file, uint32_t offset, size_t limit) {
 constexpr size_t kMaxDllName = 256;
 constexpr size_t kMaxFunctionName = 512;
 constexpr uint32_t kDescriptorSize = 20;
+// Entries of a lookup table read at once.
+constexpr size_t kBatchEntries = 512;
 
 }  // namespace
 
@@ -93,9 +95,21 @@ ImportHash ComputeImphash(const ImageFile& file, const SectionList& sections) {
         // The lookup table, or the address table when there is none.
         uint32_t arrayOffset = translator.RvaToRawOffset(originalFirstThunk != 0 ? originalFirstThunk : firstThunk);
         if (arrayOffset == kOutOfImage) continue;
+        // The array is read a batch of entries at a time into its own buffer, so that the reads
+        // of the names between them keep the file's read-ahead window to themselves.
+        uint8_t batch[kBatchEntries * 8];
+        uint64_t batchStart = 0;
+        size_t batchLength = 0;
         for (uint64_t entry = arrayOffset; entry + width <= fileSize && entriesLeft != 0; entry += width) {
             --entriesLeft;
-            const uint64_t value = file.ReadLE(entry, width);
+            if (entry < batchStart || entry + width > batchStart + batchLength) {
+                batchStart = entry;
+                const uint64_t want = std::min<uint64_t>(kBatchEntries * width, fileSize - entry);
+                batchLength = file.ReadContents(entry, batch, static_cast<size_t>(want));
+                if (batchLength < width) break;
+            }
+            uint64_t value = 0;
+            for (unsigned i = width; i-- > 0;) value = (value << 8) | batch[entry - batchStart + i];
             if (value == 0) break;
             std::string function;
             if (value & ordinalFlag) {
