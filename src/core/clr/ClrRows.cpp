@@ -43,6 +43,14 @@ void AppendName(std::string& out, std::string_view name) {
     const auto* p = reinterpret_cast<const uint8_t*>(name.data());
     const size_t n = name.size();
     for (size_t i = 0; i < n;) {
+        // Printable ASCII, nearly every name, goes in as one run.
+        size_t run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x7F) ++run;
+        if (run != i) {
+            out.append(name.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const uint8_t c = p[i];
         size_t length = 0;
         if (c >= 0x20 && c < 0x7F) length = 1;
