@@ -63,6 +63,52 @@ TEST(JsonWriterTest, FileTextsDecodeAsTheWindowsAndKeepInvalidBytesInHex) {
     }
 }
 
+// A list's rows written in one go are the same bytes as the writer's own calls make, in both
+// target encodings, whatever the names hold; and rows sit in the list as any other value.
+TEST(JsonWriterTest, RowsWrittenInOneGoAreTheSameDocument) {
+    const std::string names[] = {
+        "KERNEL32.dll", "\"a\\b\"", "\xD6\xD0\xCE\xC4.dll", std::string("a\x01z", 3), "ab\xB0", "\xFF\xD6\xD0", "",
+        std::string(70000, 'n'),  // longer than an output block
+    };
+    for (bool asciiOnly : {false, true}) {
+        auto list = [&](bool inOneGo) {
+            std::string text;
+            Object(
+                [&](JsonWriter& w) {
+                    w.Member("before", uint64_t{1});
+                    w.Key("rows");
+                    w.StartArray();
+                    uint64_t n = 0;
+                    for (const std::string& name : names) {
+                        const uint64_t big = UINT64_MAX - n++;
+                        if (inOneGo) {
+                            JsonRow row(w);
+                            row.Member("rva", n);
+                            row.Member("value", big);
+                            row.Member("kind", "name");
+                            row.FileTextMember("name", name);
+                            row.End();
+                        } else {
+                            w.StartObject();
+                            w.Member("rva", n);
+                            w.Member("value", big);
+                            w.Member("kind", "name");
+                            w.FileTextMember("name", name);
+                            w.EndObject();
+                        }
+                    }
+                    w.EndArray();
+                    w.Member("after", uint64_t{0});
+                },
+                asciiOnly, &text);
+            return text;
+        };
+        const std::string rows = list(true);
+        EXPECT_EQ(rows, list(false)) << asciiOnly;
+        EXPECT_NE(rows.find("\"value\":18446744073709551615,"), std::string::npos);
+    }
+}
+
 TEST(JsonWriterTest, InvalidUtf8NeverReachesTheDocument) {
     struct Case {
         std::string bytes;

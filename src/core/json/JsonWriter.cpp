@@ -13,57 +13,13 @@
 
 namespace vantle {
 
-namespace {
-
-// RapidJSON's output stream over a TextSink: bytes gathered into blocks of about 64 KiB. The
-// writer reserves room before it puts a number or a string, so most bytes go in unchecked.
-class SinkStream {
-public:
-    using Ch = char;
-    static constexpr size_t kBlock = 64 * 1024;
-
-    explicit SinkStream(TextSink& sink) : sink_(sink), buffer_(new char[kBlock]), capacity_(kBlock) {}
-    void Put(char c) {
-        if (used_ == capacity_) Flush();
-        buffer_[used_++] = c;
-    }
-    void PutUnchecked(char c) { buffer_[used_++] = c; }
-    // After Reserve(20).
-    template <class Number>
-    void AppendNumber(Number value) {
-        used_ = static_cast<size_t>(std::to_chars(buffer_.get() + used_, buffer_.get() + capacity_, value).ptr - buffer_.get());
-    }
-    // After Reserve(text.size()).
-    void Append(std::string_view text) {
-        std::memcpy(buffer_.get() + used_, text.data(), text.size());
-        used_ += text.size();
-    }
-    // Room for `count` more bytes: the block is passed on first when it lacks it, and only a
-    // single string longer than a block (a long path) makes it grow.
-    void Reserve(size_t count) {
-        if (capacity_ - used_ >= count) return;
-        Flush();
-        if (count > capacity_) {
-            buffer_.reset(new char[count]);
-            capacity_ = count;
-        }
-    }
-    void Flush() {
-        if (used_ == 0) return;
-        sink_.Write(std::string_view(buffer_.get(), used_));
-        used_ = 0;
-    }
-
-private:
-    TextSink& sink_;
-    std::unique_ptr<char[]> buffer_;
-    size_t capacity_;
-    size_t used_ = 0;
-};
+using SinkStream = JsonWriter::Stream;
 
 // What RapidJSON's writer and encoders call (found by argument-dependent lookup).
 inline void PutReserve(SinkStream& stream, size_t count) { stream.Reserve(count); }
 inline void PutUnsafe(SinkStream& stream, char c) { stream.PutUnchecked(c); }
+
+namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -107,6 +63,23 @@ std::string SanitizedUtf8(std::string_view bytes, bool* replaced) {
     return out;
 }
 
+
+// A text from the file (code page 936) as valid UTF-8, U+FFFD for bytes that are no character;
+// `invalid` tells whether there were any.
+std::string DecodeFileText(std::string_view gbkBytes, bool& invalid) {
+    // The decoder writes a byte that is no character as U+F700 + byte (EF 9C 80 to EF 9F BF).
+    std::string text = GbkToUtf8(gbkBytes);
+    for (size_t at = 0; (at = text.find('\xEF', at)) != std::string::npos;) {
+        if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x9C &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+            text.replace(at, 3, kReplacement);
+            invalid = true;
+        }
+        at += 3;
+    }
+    return text;
+}
+
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
     days += 719468;
@@ -140,6 +113,11 @@ public:
     // A text known to be printable ASCII other than '"' and '\\'.
     virtual void PlainText(std::string_view text) = 0;
     virtual void Flush() = 0;
+    // For JsonRow: what comes before an object value (counted as one value), and a valid UTF-8
+    // text quoted and escaped with nothing before it.
+    virtual void RowPrefix() = 0;
+    virtual void RowString(std::string_view utf8) = 0;
+    virtual JsonWriter::Stream& Output() = 0;
 };
 
 namespace {
@@ -173,16 +151,24 @@ public:
         if (!PlainString(utf8)) writer_.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
     }
     void Flush() override { stream_.Flush(); }
+    void RowPrefix() override { writer_.RawValue("", 0, rapidjson::kObjectType); }
+    void RowString(std::string_view utf8) override {
+        writer_.WriteString(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+    }
+    JsonWriter::Stream& Output() override { return stream_; }
 
 private:
-    // A text of printable ASCII other than '"' and '\\' is its own JSON string between quotes.
-    static bool Plain(std::string_view text) {
-        for (char c : text)
-            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
-        return true;
-    }
+    // The library's writer, with its string writer (escaping, no separator) open to JsonRow.
+    class Writer : public rapidjson::Writer<SinkStream, rapidjson::UTF8<>, Target> {
+    public:
+        using Base = rapidjson::Writer<SinkStream, rapidjson::UTF8<>, Target>;
+        using Base::Base;
+        using Base::WriteString;
+    };
+
+    // A plain text is its own JSON string between quotes.
     bool PlainString(std::string_view text) {
-        if (!Plain(text)) return false;
+        if (!vantle::PlainText(text)) return false;
         Quoted(text);
         return true;
     }
@@ -199,7 +185,7 @@ private:
     SinkStream stream_;
     // Strings reach the writer as valid UTF-8 (JsonWriter::String makes sure), so it need not
     // check them again.
-    rapidjson::Writer<SinkStream, rapidjson::UTF8<>, Target> writer_;
+    Writer writer_;
 };
 
 }  // namespace
@@ -207,6 +193,7 @@ private:
 JsonWriter::JsonWriter(TextSink& sink, bool asciiOnly) {
     if (asciiOnly) impl_ = std::make_unique<WriterOver<rapidjson::ASCII<>>>(sink);
     else impl_ = std::make_unique<WriterOver<rapidjson::UTF8<>>>(sink);
+    stream_ = &impl_->Output();
 }
 
 JsonWriter::~JsonWriter() = default;
@@ -255,24 +242,13 @@ void JsonWriter::StampMember(std::string_view key, uint32_t stamp) {
 
 void JsonWriter::FileTextMember(std::string_view key, std::string_view gbkBytes) {
     // Most names are printable ASCII, which decodes to itself.
-    bool plain = true;
-    for (char c : gbkBytes) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    if (plain) {
+    if (PlainText(gbkBytes)) {
         Key(key);
         impl_->PlainText(gbkBytes);
         return;
     }
-    // The decoder writes a byte that is no character as U+F700 + byte (EF 9C 80 to EF 9F BF).
-    std::string text = GbkToUtf8(gbkBytes);
     bool invalid = false;
-    for (size_t at = 0; (at = text.find('\xEF', at)) != std::string::npos;) {
-        if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x9C &&
-            static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-            text.replace(at, 3, kReplacement);
-            invalid = true;
-        }
-        at += 3;
-    }
+    const std::string text = DecodeFileText(gbkBytes, invalid);
     Key(key);
     impl_->String(text);  // valid UTF-8: the decoder's, with U+FFFD put in
     if (invalid) {
@@ -328,6 +304,29 @@ bool IsValidUtf8(std::string_view bytes) {
         bytes.remove_prefix(n);
     }
     return true;
+}
+
+JsonRow::JsonRow(JsonWriter& w) : w_(w), stream_(*w.stream_) {
+    w.impl_->RowPrefix();
+    stream_.Put('{');
+}
+
+void JsonRow::FileTextMember(std::string_view key, std::string_view gbkBytes) {
+    if (PlainText(gbkBytes)) {
+        Key(key);
+        Plain(gbkBytes);
+        return;
+    }
+    bool invalid = false;
+    const std::string text = DecodeFileText(gbkBytes, invalid);
+    Key(key);
+    w_.impl_->RowString(text);
+    if (invalid) {
+        std::string hexKey(key);
+        hexKey += "_hex";
+        Key(hexKey);
+        Plain(HexBytes(gbkBytes));
+    }
 }
 
 void JsonAnomalies::Add(std::string where, std::string_view what) {

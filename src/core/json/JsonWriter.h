@@ -10,11 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <rapidjson/internal/itoa.h>
 
 #include "core/report/TextSink.h"
 
@@ -80,9 +83,123 @@ public:
     void Flush();
 
     class Impl;
+    class Stream;
 
 private:
+    friend class JsonRow;
     std::unique_ptr<Impl> impl_;
+    Stream* stream_;  // impl_'s output stream
+};
+
+// Printable ASCII other than '"' and '\\': a JSON string's text as it is, between quotes.
+inline bool PlainText(std::string_view text) {
+    // No early exit: the loop runs branch-free over the short names that nearly all are plain.
+    bool plain = true;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        plain &= c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    }
+    return plain;
+}
+
+// RapidJSON's output stream over a TextSink: bytes gathered into blocks of about 64 KiB. The
+// writer reserves room before it puts a number or a string, so most bytes go in unchecked.
+class JsonWriter::Stream {
+public:
+    using Ch = char;
+    static constexpr size_t kBlock = 64 * 1024;
+
+    explicit Stream(TextSink& sink) : sink_(sink), buffer_(new char[kBlock]), capacity_(kBlock) {}
+    void Put(char c) {
+        if (used_ == capacity_) Flush();
+        buffer_[used_++] = c;
+    }
+    void PutUnchecked(char c) { buffer_[used_++] = c; }
+    // After Reserve(20): the library's own integer formatting.
+    void AppendNumber(uint64_t value) {
+        used_ = static_cast<size_t>(rapidjson::internal::u64toa(value, buffer_.get() + used_) - buffer_.get());
+    }
+    void AppendNumber(int64_t value) {
+        used_ = static_cast<size_t>(rapidjson::internal::i64toa(value, buffer_.get() + used_) - buffer_.get());
+    }
+    // After Reserve(text.size()).
+    void Append(std::string_view text) {
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    // Room for `count` more bytes: the block is passed on first when it lacks it, and only a
+    // single string longer than a block (a long path) makes it grow.
+    void Reserve(size_t count) {
+        if (capacity_ - used_ >= count) return;
+        Flush();
+        if (count > capacity_) {
+            buffer_.reset(new char[count]);
+            capacity_ = count;
+        }
+    }
+    void Flush() {
+        if (used_ == 0) return;
+        sink_.Write(std::string_view(buffer_.get(), used_));
+        used_ = 0;
+    }
+
+private:
+    TextSink& sink_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
+};
+
+// One row of a long list (a thunk of a million imports) written as a flat object in one go: the
+// library's writer counts the whole object as one value, and its members, numbers and short
+// texts under the program's own keys, go straight into the output block. The document is the
+// same as the writer's own calls would make; texts that need escaping still go through the
+// library. Only these calls between the constructor and End().
+class JsonRow {
+public:
+    explicit JsonRow(JsonWriter& w);
+    JsonRow(const JsonRow&) = delete;
+    JsonRow& operator=(const JsonRow&) = delete;
+
+    // key: value (a key is a literal of the program, printable ASCII needing no escape).
+    template <size_t N>
+    void Member(const char (&key)[N], uint64_t value) {
+        Key(std::string_view(key, N - 1));
+        stream_.Reserve(20);
+        stream_.AppendNumber(value);
+    }
+    // key: a code of the program's own ("name", "ordinal").
+    template <size_t N, size_t M>
+    void Member(const char (&key)[N], const char (&code)[M]) {
+        Key(std::string_view(key, N - 1));
+        Plain(std::string_view(code, M - 1));
+    }
+    // As JsonWriter::FileTextMember.
+    void FileTextMember(std::string_view key, std::string_view gbkBytes);
+    // Closes the object.
+    void End() { stream_.Put('}'); }
+
+private:
+    void Key(std::string_view key) {
+        stream_.Reserve(key.size() + 4);
+        if (!first_) stream_.PutUnchecked(',');
+        first_ = false;
+        stream_.PutUnchecked('"');
+        stream_.Append(key);
+        stream_.PutUnchecked('"');
+        stream_.PutUnchecked(':');
+    }
+    // A text known to be plain.
+    void Plain(std::string_view text) {
+        stream_.Reserve(text.size() + 2);
+        stream_.PutUnchecked('"');
+        stream_.Append(text);
+        stream_.PutUnchecked('"');
+    }
+
+    JsonWriter& w_;
+    JsonWriter::Stream& stream_;
+    bool first_ = true;
 };
 
 // "2026-12-14T05:50:00Z" for a count of seconds since 1970-01-01 00:00:00 UTC.

@@ -56,32 +56,32 @@ void WriteThunks(JsonWriter& w, const ThunkListing& listing, std::string_view ar
     size_t r = 0;
     for (const size_t n = rows.RowCount(); r < n && budget > 0; ++r, --budget) {
         const ThunkRows::Entry e = rows.Row(r);
-        w.StartObject();
-        w.Member("rva", rows.EntryRva(r));
-        w.Member("file_offset", rows.EntryOffset(r));
-        w.Member("value", e.value);
+        JsonRow row(w);
+        row.Member("rva", rows.EntryRva(r));
+        row.Member("file_offset", rows.EntryOffset(r));
+        row.Member("value", e.value);
         switch (e.kind) {
             case ThunkRows::Kind::Ordinal:
-                w.Member("kind", "ordinal");
-                w.Member("ordinal", static_cast<uint32_t>(e.value & 0xFFFF));
+                row.Member("kind", "ordinal");
+                row.Member("ordinal", static_cast<uint32_t>(e.value & 0xFFFF));
                 break;
             case ThunkRows::Kind::NotNameRva:
-                w.Member("kind", "not_name_rva");
+                row.Member("kind", "not_name_rva");
                 break;
             case ThunkRows::Kind::Name: {
                 const ThunkRows::HintName entry = rows.ReadHintName(e);
-                w.Member("kind", "name");
-                w.Member("hint_name_file_offset", e.block);
-                w.Member("hint", entry.hint);
-                w.FileTextMember("name", entry.name);
+                row.Member("kind", "name");
+                row.Member("hint_name_file_offset", e.block);
+                row.Member("hint", entry.hint);
+                row.FileTextMember("name", entry.name);
                 break;
             }
             case ThunkRows::Kind::NameUnreadable:
-                w.Member("kind", "name_unreadable");
+                row.Member("kind", "name_unreadable");
                 anomalies.Add(JsonWhere(where + ".rows", r), "rva_untranslatable");
                 break;
         }
-        w.EndObject();
+        row.End();
     }
     w.EndArray();
     if (r < rows.RowCount()) anomalies.Add(where, "rows_not_listed");
