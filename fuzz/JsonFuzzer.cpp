@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/image/ImageFile.h"
 #include "core/image/ImageReader.h"
@@ -49,11 +50,14 @@ void ParseBack(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageFile file = ImageFile::FromBytes(std::span(data, size));
+    std::vector<const JsonView*> views;
+    for (const JsonView& view : JsonViews()) views.push_back(&view);
     StringSink sink;
     {
-        JsonWriter w(sink);
+        // Every view, in either target encoding (the ASCII one is a terminal's).
+        JsonWriter w(sink, size % 2 == 1);
         StartJsonDocument(w, nullptr, file.Size());
-        if (IsPeFile(file)) WriteJsonViews(w, nullptr, file, {});
+        if (IsPeFile(file)) WriteJsonViews(w, nullptr, file, views);
         w.EndObject();
         w.Flush();
     }

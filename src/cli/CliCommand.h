@@ -75,8 +75,8 @@ int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, 
 int RunJsonView(std::string_view command, const std::string& path, TextOutput& out,
                 const JsonViewOptions& options = {});
 
-// The views a --views list names (commands or members, joined by commas), each once; nullopt
-// after a usage error.
+// The views a --views list names (commands or members, joined by commas), each once, or every
+// view for "all"; nullopt after a usage error.
 std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& list);
 
 // A JSON document of a view that needs more than the file (address, timestamp): `write` adds

@@ -42,6 +42,10 @@ int RunJsonView(std::string_view command, const std::string& path, TextOutput& o
 
 std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& list) {
     std::vector<const JsonView*> views;
+    if (list == "all") {
+        for (const JsonView& v : JsonViews()) views.push_back(&v);
+        return views;
+    }
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find(',', start);
@@ -57,7 +61,7 @@ std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& lis
                 known.append(v.command);
             }
             std::string message = "there is no view '";
-            message.append(list, start, end - start).append("' (views: ").append(known).append(")");
+            message.append(list, start, end - start).append("' (views: ").append(known).append(", or all)");
             UsageError(message);
             return std::nullopt;
         }

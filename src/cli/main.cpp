@@ -121,7 +121,8 @@ constexpr Command kCommands[] = {
      "the Rich hash",
      vantle::cli::RunRichHeader, true},
     {"json", "json FILE [--views VIEW,...]",
-     "every view of FILE as one JSON document (docs/json.md), or the views named:\n"
+     "the views of FILE as one JSON document (docs/json.md): every view but hashes\n"
+     "(whose digests read the whole file), or the views named, or all of them (all):\n"
      "info, dos-header, file-header, optional-header, data-directories,\n"
      "debug-directory, sections, imports, bound-imports, exports, delay-imports,\n"
      "relocations, tls, load-config, mitigations, hashes, rich-header, signature,\n"
@@ -131,7 +132,7 @@ constexpr Command kCommands[] = {
      "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "
      "[--files-from LIST] [PATH...]",
      "one JSON record per regular file under the PATHs (folders walked recursively in\n"
-     "sorted order), one line each in walk order, parsed in N worker processes (default:\n"
+     "sorted order) with the views json gives, one line each in walk order, parsed in N worker processes (default:\n"
      "one per processor); a file that is not PE, cannot be opened, takes longer than the\n"
      "time-out (default 30 s) or crashes its worker gets an \"error\" record. --resume\n"
      "skips the files OUT.jsonl holds (same path, size, time) and appends to it; --shard\n"

@@ -2,9 +2,11 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/json/JsonViews.h"
 #include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
@@ -73,6 +75,27 @@ TEST(JsonCommandTest, ImportsAreTheViewersRowsWithTheirThunksNested) {
     EXPECT_EQ(StringOf(rows[1]["name"]), "用户\xEF\xBF\xBD.dll");
     EXPECT_EQ(StringOf(rows[1]["name_hex"]), "D3C3BBA7FF2E646C6C");
     EXPECT_EQ(StringOf(rows[1]["thunks"]["rows"][0]["name"]), "获取");
+}
+
+// Without --views a document holds every view in table order but hashes, which reads the whole
+// file; "all" adds it in its place.
+TEST(JsonCommandTest, TheDefaultViewsLeaveOutOnlyHashesAndAllGivesEveryView) {
+    TempFile file(Sample(false).Bytes());
+    std::vector<std::string> every;
+    for (const JsonView& view : JsonViews()) every.emplace_back(view.member);
+    auto members = [&](std::vector<std::string> args) {
+        auto r = RunProcess(VANTLE_CLI_PATH, args);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        rapidjson::Document d = Parse(r.out);
+        std::vector<std::string> names;
+        for (const auto& m : d.GetObject()) names.push_back(StringOf(m.name));
+        return std::vector<std::string>(names.begin() + 3, names.end());  // after the version and file
+    };
+    std::vector<std::string> byDefault = every;
+    std::erase(byDefault, "hashes");
+    EXPECT_EQ(members({"json", file.Path()}), byDefault);
+    EXPECT_EQ(members({"json", file.Path(), "--views", "all"}), every);
+    EXPECT_EQ(members({"json", file.Path(), "--views", "hashes,info"}), (std::vector<std::string>{"hashes", "info"}));
 }
 
 // Base 5: the ordinal is biased, the index is the entry's place in the address table.

@@ -112,7 +112,7 @@ def main():
             for name in sorted(os.listdir(corpus)):
                 path = os.path.join(corpus, name)
                 if os.path.isfile(path):
-                    check_later(["json", path])
+                    check_later(["json", path, "--views", "all"])
         pool.shutdown(wait=True)
 
     for failure in failures[:40]:

@@ -32,7 +32,7 @@ constexpr JsonView kJsonViews[] = {
     {"tls", "tls", WriteTlsJson},
     {"load-config", "load_config", WriteLoadConfigJson},
     {"mitigations", "mitigations", WriteMitigationsJson},
-    {"hashes", "hashes", WriteHashesJson},
+    {"hashes", "hashes", WriteHashesJson, false},
     {"rich-header", "rich_header", WriteRichHeaderJson},
     {"signature", "signature", WriteSignatureJson},
     {"exceptions", "exceptions", WriteExceptionsJson},
@@ -132,7 +132,8 @@ void WriteJsonViews(JsonWriter& w, const std::string* path, const ImageFile& fil
         view.write(w, context);
     };
     if (views.empty()) {
-        for (const JsonView& view : kJsonViews) write(view);
+        for (const JsonView& view : kJsonViews)
+            if (view.byDefault) write(view);
     } else {
         for (const JsonView* view : views) write(*view);
     }

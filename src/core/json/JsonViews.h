@@ -52,6 +52,10 @@ struct JsonView {
     std::string_view command;
     std::string_view member;
     void (*write)(JsonWriter&, const JsonViewContext&);
+    // Whether a document holds it when no views are named. Every view does but `hashes`: its
+    // digests read every byte of the file, so its cost grows with the file's size where the
+    // others follow its structure; it is there when named, or with all views.
+    bool byDefault = true;
 };
 
 // Every view with a JSON form, in the order `json FILE` writes them.
@@ -107,8 +111,8 @@ void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uin
 // "error": {"kind": …, "message": …}.
 void WriteJsonError(JsonWriter& w, std::string_view kind, std::string_view message);
 
-// A whole document for the file at `path`: its views (all of kJsonViews when `views` is empty,
-// else those named, in the order given), or an error when it cannot be opened or is not a PE
+// A whole document for the file at `path`: its views (those of kJsonViews that are in the
+// default set when `views` is empty, else those named, in the order given), or an error when it cannot be opened or is not a PE
 // image. Returns 0, or the exit status of the error (1 not a PE image, 2 cannot be opened).
 int WriteFileJsonDocument(JsonWriter& w, const std::string& path, std::span<const JsonView* const> views,
                           const JsonViewOptions& options = {}, std::optional<int64_t> mtimeNs = std::nullopt);
@@ -126,7 +130,7 @@ struct ScanRecordKey {
 // cut short by an interrupted run).
 std::optional<ScanRecordKey> ReadScanRecordKey(std::string_view line);
 
-// The members of `views` (all of kJsonViews when empty) for the open PE image `file`, into a
+// The members of `views` (the default set of kJsonViews when empty) for the open PE image `file`, into a
 // document already started. `path` names the file, nullptr for an image in memory.
 void WriteJsonViews(JsonWriter& w, const std::string* path, const ImageFile& file,
                     std::span<const JsonView* const> views, const JsonViewOptions& options = {});
