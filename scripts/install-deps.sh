@@ -68,6 +68,8 @@ packages=(
   file
   # scripts/render-icons.sh: the icon's PNG sizes from its SVG
   librsvg2-bin
+  # the scan benchmark's peer run per file: readpe -f json (bench/compare-scan.sh)
+  pev
   # resources: wrestool, whose .ico files the exported icon groups are compared with, and
   # whose listing the resource benchmark sets beside ours
   icoutils
