@@ -9,11 +9,14 @@ set -euo pipefail
 build=${1:-}
 if [ -z "$build" ]; then build=build-release; [ -x "$build/vantle-cli" ] || build=build; fi
 cli=$build/vantle-cli
+# The image makers: the release build has no benchmarks, the default build has them.
+makers=$build/bench
+[ -x "$makers/vantle_make_bench_images" ] || makers=build/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bench/vantle_make_bench_images" "$work" --dlls 1000
-"$build/bench/vantle_make_import_images" "$work" > /dev/null
+"$makers/vantle_make_bench_images" "$work" --dlls 1000
+"$makers/vantle_make_import_images" "$work" > /dev/null
 n=$(ls "$work/dlls" | wc -l)
 
 cat > "$work/pefile-loop.py" <<'PY'

@@ -69,7 +69,8 @@ void WriteThunks(JsonWriter& w, const ThunkListing& listing, std::string_view ar
                 row.Member("kind", "not_name_rva");
                 break;
             case ThunkRows::Kind::Name: {
-                const ThunkRows::HintName entry = rows.ReadHintName(e);
+                char copy[ThunkRows::kMaxName];
+                const ThunkRows::HintName entry = rows.ReadHintName(e, copy);
                 row.Member("kind", "name");
                 row.Member("hint_name_file_offset", e.block);
                 row.Member("hint", entry.hint);

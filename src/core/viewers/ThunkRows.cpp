@@ -19,7 +19,8 @@ constexpr ColumnSpec kThunkColumns[] = {
 
 // A hint/name entry is read as one block of 260 bytes: the hint, then at most 258 name bytes.
 constexpr size_t kHintNameBlock = 260;
-constexpr size_t kMaxFunctionName = kHintNameBlock - 2;
+constexpr size_t kMaxFunctionName = ThunkRows::kMaxName;
+static_assert(kHintNameBlock == kMaxFunctionName + 2);
 // The thunk array is read in pieces of this size (a multiple of both entry widths).
 constexpr size_t kArrayPiece = 16 * 1024;
 // A hint/name RVA below this is plausible; an import address table the loader has bound holds
@@ -94,13 +95,18 @@ ThunkRows::Entry ThunkRows::ReadEntry(size_t row) const {
     return EntryOf(Le(&arrayPiece_[at - arrayPieceStart_], width_), width_ == 8, nameBias_, *translator_);
 }
 
-ThunkRows::HintName ThunkRows::ReadHintName(const Entry& e) const {
+ThunkRows::HintName ThunkRows::ReadHintName(const Entry& e, char (&copy)[kMaxName]) const {
     HintName out;
-    const int lo = names_.ByteAt(e.block);
-    const int hi = names_.ByteAt(uint64_t{e.block} + 1);
-    out.hint = static_cast<uint16_t>((lo < 0 ? 0 : lo) | (hi < 0 ? 0 : hi) << 8);
-    char copy[kMaxFunctionName];
-    out.name = std::string(ZeroEndedBytes(names_, uint64_t{e.block} + 2, kMaxFunctionName, copy));
+    // The hint and the name from one run of the hint/name entry when there is one.
+    if (const uint8_t* entry = names_.Run(e.block, kHintNameBlock)) {
+        out.hint = static_cast<uint16_t>(entry[0] | entry[1] << 8);
+        const char* raw = reinterpret_cast<const char*>(entry + 2);
+        const void* zero = std::memchr(raw, 0, kMaxFunctionName);
+        out.name = {raw, zero ? static_cast<size_t>(static_cast<const char*>(zero) - raw) : kMaxFunctionName};
+    } else {
+        out.hint = static_cast<uint16_t>(HintAt(names_, e.block));
+        out.name = ZeroEndedBytes(names_, uint64_t{e.block} + 2, kMaxFunctionName, copy);
+    }
     return out;
 }
 
@@ -179,19 +185,8 @@ void ThunkRows::AppendRowText(std::string& out, size_t row) const {
         AppendApiName(out, e);
         return;
     }
-    // The hint and the name from one run of the hint/name entry when there is one.
     char copy[kMaxFunctionName];
-    uint32_t hint = 0;
-    std::string_view name;
-    if (const uint8_t* entry = names_.Run(e.block, kHintNameBlock)) {
-        hint = uint32_t{entry[0]} | uint32_t{entry[1]} << 8;
-        const char* raw = reinterpret_cast<const char*>(entry + 2);
-        const void* zero = std::memchr(raw, 0, kMaxFunctionName);
-        name = {raw, zero ? static_cast<size_t>(static_cast<const char*>(zero) - raw) : kMaxFunctionName};
-    } else {
-        hint = HintAt(names_, e.block);
-        name = ZeroEndedBytes(names_, uint64_t{e.block} + 2, kMaxFunctionName, copy);
-    }
+    const auto [hint, name] = ReadHintName(e, copy);
     const uint64_t digits = hextext::HexDigits8(hint, true);
     std::memcpy(at, reinterpret_cast<const char*>(&digits) + 4, 4);
     std::memcpy(at + 4, "  ", 2);

@@ -57,12 +57,16 @@ public:
     // The RVA and file offset of row `row`'s entry in its array.
     uint32_t EntryRva(size_t row) const { return static_cast<uint32_t>(arrayRva_ + uint64_t{row} * width_); }
     uint32_t EntryOffset(size_t row) const { return static_cast<uint32_t>(base_ + uint64_t{row} * width_); }
+    // The longest name a row shows (the bytes after it are cut).
+    static constexpr size_t kMaxName = 258;
     // The hint and the name bytes (before decoding) of a Kind::Name entry, as the row shows them.
+    // `name` lies in the rows' own pages or, where it crosses them, in `copy`; it lasts until
+    // the next read of these rows.
     struct HintName {
         uint16_t hint = 0;
-        std::string name;
+        std::string_view name;
     };
-    HintName ReadHintName(const Entry& e) const;
+    HintName ReadHintName(const Entry& e, char (&copy)[kMaxName]) const;
     // Memory the rows hold: entries and the copied name pages (or the piece of the array read
     // last, for rows that read from the file).
     size_t HeldBytes() const {
