@@ -1,5 +1,9 @@
 #include "core/viewers/RowTable.h"
 
+#include <cstring>
+
+#include "core/report/HexText.h"
+
 namespace vantle {
 
 std::string RowTable::Cell(size_t row, size_t column) const {
@@ -33,15 +37,16 @@ std::string RowTable::TableText() const {
 }
 
 void AppendHex(std::string& out, uint64_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buffer[16];
+    // All sixteen digits at once (a list of a million rows writes several per row), then the
+    // last `digits` of them.
     if (digits < 1) digits = 1;
     if (digits > 16) digits = 16;
-    for (int i = digits - 1; i >= 0; --i) {
-        buffer[i] = kDigits[value & 0xF];
-        value >>= 4;
-    }
-    out.append(buffer, static_cast<size_t>(digits));
+    char buffer[16];
+    const uint64_t high = hextext::HexDigits8(static_cast<uint32_t>(value >> 32), true);
+    const uint64_t low = hextext::HexDigits8(static_cast<uint32_t>(value), true);
+    std::memcpy(buffer, &high, 8);
+    std::memcpy(buffer + 8, &low, 8);
+    out.append(buffer + 16 - digits, static_cast<size_t>(digits));
 }
 
 void AppendDecimal(std::string& out, int64_t value) {
