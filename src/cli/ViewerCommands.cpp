@@ -40,6 +40,18 @@ size_t DescriptorRows(const std::string& path, Count count) {
     return count(ViewerFile::Over(*file), sections);
 }
 
+// The JSON of a list with descriptors: the whole list, or with `options.descriptor` that one
+// descriptor's rows (a usage error when the list has no such row).
+template <class Count>
+int RunDescriptorJson(const char* command, const std::string& path, TextOutput& out, const JsonViewOptions& options,
+                      Count count) {
+    if (options.descriptor) {
+        if (const size_t rows = DescriptorRows(path, count); *options.descriptor >= rows)
+            return RowBeyondTheList(command, *options.descriptor, rows);
+    }
+    return RunJsonView(command, path, out, options);
+}
+
 }  // namespace
 
 int RunSections(const std::vector<std::string>& words, TextOutput& out) {
@@ -75,14 +87,10 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
         options.descriptor = row;
         if (original) options.thunkArray = ThunkArray::OriginalFirstThunk;
         if (first) options.thunkArray = ThunkArray::FirstThunk;
-        if (row) {
-            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
-                    return ListImportDescriptors(f, s).rows.RowCount();
-                });
-                *row >= rows)
-                return RowBeyondTheList("imports", *row, rows);
-        }
-        return RunJsonView("imports", args->positional[0], out, options);
+        return RunDescriptorJson("imports", args->positional[0], out, options,
+                                 [](const ViewerFile& f, const SectionList& s) {
+                                     return ListImportDescriptors(f, s).rows.RowCount();
+                                 });
     }
 
     int status = 0;
@@ -115,14 +123,8 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) {
         JsonViewOptions options;
         options.descriptor = row;
-        if (row) {
-            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
-                    return ListBoundImports(f, s).rows.RowCount();
-                });
-                *row >= rows)
-                return RowBeyondTheList("bound-imports", *row, rows);
-        }
-        return RunJsonView("bound-imports", args->positional[0], out, options);
+        return RunDescriptorJson("bound-imports", args->positional[0], out, options,
+                                 [](const ViewerFile& f, const SectionList& s) { return ListBoundImports(f, s).rows.RowCount(); });
     }
 
     int status = 0;
@@ -166,14 +168,8 @@ int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) {
         JsonViewOptions options;
         options.descriptor = row;
-        if (row) {
-            if (const size_t rows = DescriptorRows(args->positional[0], [](const ViewerFile& f, const SectionList& s) {
-                    return ListDelayDescriptors(f, s).rows.RowCount();
-                });
-                *row >= rows)
-                return RowBeyondTheList("delay-imports", *row, rows);
-        }
-        return RunJsonView("delay-imports", args->positional[0], out, options);
+        return RunDescriptorJson("delay-imports", args->positional[0], out, options,
+                                 [](const ViewerFile& f, const SectionList& s) { return ListDelayDescriptors(f, s).rows.RowCount(); });
     }
 
     int status = 0;
