@@ -44,6 +44,19 @@ void NameMembers(JsonWriter& w, const RawName& name, const std::string& where, J
 }
 
 // `array` names the array the rows come from ("FirstThunk", "OriginalFirstThunk", "ImportNameTable").
+// A descriptor's name, and the file offset of its name (null, and an anomaly at `nameField`,
+// when the name's RVA lies outside the image).
+void DescriptorNameMembers(JsonWriter& w, const RawName& name, uint32_t nameOffset, const std::string& where,
+                           std::string_view nameField, JsonAnomalies& anomalies) {
+    NameMembers(w, name, where, anomalies);
+    if (nameOffset == kOutOfImage) {
+        w.NullMember("name_file_offset");
+        anomalies.Add(where + "." + std::string(nameField), "rva_untranslatable");
+    } else {
+        w.Member("name_file_offset", nameOffset);
+    }
+}
+
 void WriteThunks(JsonWriter& w, const ThunkListing& listing, std::string_view array, const std::string& where,
                  uint64_t& budget, JsonAnomalies& anomalies) {
     const ThunkRows& rows = listing.rows;
@@ -146,13 +159,7 @@ void WriteImportsJson(JsonWriter& w, const JsonViewContext& context) {
         const std::string where = JsonWhere("rows", r);
         w.StartObject();
         w.Member("index", static_cast<uint64_t>(r));
-        NameMembers(w, descriptors.rows.Name(r), where, anomalies);
-        if (d.nameOffset == kOutOfImage) {
-            w.NullMember("name_file_offset");
-            anomalies.Add(where + ".Name", "rva_untranslatable");
-        } else {
-            w.Member("name_file_offset", d.nameOffset);
-        }
+        DescriptorNameMembers(w, descriptors.rows.Name(r), d.nameOffset, where, "Name", anomalies);
         w.Member("OriginalFirstThunk", d.originalFirstThunk);
         w.StampMember("TimeDateStamp", d.timeDateStamp);
         w.Member("ForwarderChain", d.forwarderChain);
@@ -312,13 +319,8 @@ void WriteDelayImportsJson(JsonWriter& w, const JsonViewContext& context) {
         const std::string where = JsonWhere("rows", r);
         w.StartObject();
         w.Member("index", static_cast<uint64_t>(r));
-        NameMembers(w, ReadRawNameFrom(context.file, d.nameOffset), where, anomalies);
-        if (d.nameOffset == kOutOfImage) {
-            w.NullMember("name_file_offset");
-            anomalies.Add(where + ".DllNameRVA", "rva_untranslatable");
-        } else {
-            w.Member("name_file_offset", d.nameOffset);
-        }
+        DescriptorNameMembers(w, ReadRawNameFrom(context.file, d.nameOffset), d.nameOffset, where, "DllNameRVA",
+                              anomalies);
         // Bit 0 clear: the addresses are virtual addresses (old linkers), not RVAs.
         w.Member("holds_rvas", d.HoldsRvas());
         w.Member("Attributes", d.attributes);
