@@ -6,6 +6,7 @@
 // the exit status: 0 done, 1 not a PE image, 2 the file cannot be opened, 3 the output could not
 // be written, 64 a usage error.
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -16,8 +17,10 @@
 
 #include "cli/CliOutput.h"
 #include "core/image/ImageFile.h"
+#include "core/image/SectionList.h"
 #include "core/json/JsonViews.h"
 #include "core/json/JsonWriter.h"
+#include "core/viewers/ViewerFile.h"
 #include "core/viewers/RowTable.h"
 
 namespace vantle::cli {
@@ -74,6 +77,14 @@ int PrintRows(TextOutput& out, const std::string& status, const RowTable& rows, 
 // image gives a document with its "error", a line on stderr and exit status 2 or 1.
 int RunJsonView(std::string_view command, const std::string& path, TextOutput& out,
                 const JsonViewOptions& options = {});
+
+// For a command under --format json narrowed to one row of its list (`options.descriptor`, when
+// set): the usage error `beyond(row, rows)` gives when the image's list, whose rows `count`
+// counts, has no such row; else the view's document as RunJsonView writes it (a file that cannot
+// be opened or is no PE image gets its error document).
+int RunOneRowJson(std::string_view command, const std::string& path, TextOutput& out, const JsonViewOptions& options,
+                  const std::function<size_t(const ViewerFile&, const SectionList&)>& count,
+                  const std::function<int(size_t row, size_t rows)>& beyond);
 
 // The views a --views list names (commands or members, joined by commas), each once, or every
 // view for "all"; nullopt after a usage error.

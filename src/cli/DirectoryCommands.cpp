@@ -41,15 +41,10 @@ int RunExceptions(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) {
         JsonViewOptions options;
         options.descriptor = row;
-        if (row) {
-            if (auto file = ImageFile::Open(args->positional[0]); file && IsPeFile(*file)) {
-                SectionList sections;
-                CollectSectionList(&*file, sections);
-                const size_t rows = ListRuntimeFunctions(ViewerFile::Over(*file), sections).rows.RowCount();
-                if (*row >= rows) return NoSuchFunction(*row, rows);
-            }
-        }
-        return RunJsonView("exceptions", args->positional[0], out, options);
+        return RunOneRowJson(
+            "exceptions", args->positional[0], out, options,
+            [](const ViewerFile& f, const SectionList& s) { return ListRuntimeFunctions(f, s).rows.RowCount(); },
+            NoSuchFunction);
     }
     int status = 0;
     auto file = OpenPeImage(args->positional[0], status);

@@ -5,6 +5,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "core/image/ImageReader.h"
+#include "core/report/StructureReport.h"
 
 namespace vantle::cli {
 
@@ -38,6 +40,20 @@ int RunJsonView(std::string_view command, const std::string& path, TextOutput& o
     }
     const JsonView* views[] = {view};
     return WriteFileDocument(out, path, views, options);
+}
+
+int RunOneRowJson(std::string_view command, const std::string& path, TextOutput& out, const JsonViewOptions& options,
+                  const std::function<size_t(const ViewerFile&, const SectionList&)>& count,
+                  const std::function<int(size_t row, size_t rows)>& beyond) {
+    if (options.descriptor) {
+        if (auto file = ImageFile::Open(path); file && IsPeFile(*file)) {
+            SectionList sections;
+            CollectSectionList(&*file, sections);
+            if (const size_t rows = count(ViewerFile::Over(*file), sections); *options.descriptor >= rows)
+                return beyond(*options.descriptor, rows);
+        }
+    }
+    return RunJsonView(command, path, out, options);
 }
 
 std::optional<std::vector<const JsonView*>> ParseViewList(const std::string& list) {

@@ -61,15 +61,10 @@ int RunRelocations(const std::vector<std::string>& words, TextOutput& out) {
         // Every block holds its entries; --block keeps block N alone, --entries changes nothing.
         JsonViewOptions options;
         options.descriptor = block;
-        if (block) {
-            if (auto file = ImageFile::Open(args->positional[0]); file && IsPeFile(*file)) {
-                SectionList sections;
-                CollectSectionList(&*file, sections);
-                const size_t count = ListRelocations(ViewerFile::Over(*file), sections).blocks.RowCount();
-                if (*block >= count) return NoSuchBlock(*block, count);
-            }
-        }
-        return RunJsonView("relocations", args->positional[0], out, options);
+        return RunOneRowJson(
+            "relocations", args->positional[0], out, options,
+            [](const ViewerFile& f, const SectionList& s) { return ListRelocations(f, s).blocks.RowCount(); },
+            NoSuchBlock);
     }
 
     int status = 0;

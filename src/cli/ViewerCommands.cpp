@@ -29,29 +29,6 @@ int RowBeyondTheList(const char* command, size_t row, size_t rows) {
                       " (the list has " + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
 }
 
-// The number of descriptor rows `count` gives for the PE image at `path`; SIZE_MAX when it is
-// none (the document then says why).
-template <class Count>
-size_t DescriptorRows(const std::string& path, Count count) {
-    auto file = ImageFile::Open(path);
-    if (!file || !IsPeFile(*file)) return SIZE_MAX;
-    SectionList sections;
-    CollectSectionList(&*file, sections);
-    return count(ViewerFile::Over(*file), sections);
-}
-
-// The JSON of a list with descriptors: the whole list, or with `options.descriptor` that one
-// descriptor's rows (a usage error when the list has no such row).
-template <class Count>
-int RunDescriptorJson(const char* command, const std::string& path, TextOutput& out, const JsonViewOptions& options,
-                      Count count) {
-    if (options.descriptor) {
-        if (const size_t rows = DescriptorRows(path, count); *options.descriptor >= rows)
-            return RowBeyondTheList(command, *options.descriptor, rows);
-    }
-    return RunJsonView(command, path, out, options);
-}
-
 }  // namespace
 
 int RunSections(const std::vector<std::string>& words, TextOutput& out) {
@@ -87,10 +64,10 @@ int RunImports(const std::vector<std::string>& words, TextOutput& out) {
         options.descriptor = row;
         if (original) options.thunkArray = ThunkArray::OriginalFirstThunk;
         if (first) options.thunkArray = ThunkArray::FirstThunk;
-        return RunDescriptorJson("imports", args->positional[0], out, options,
-                                 [](const ViewerFile& f, const SectionList& s) {
-                                     return ListImportDescriptors(f, s).rows.RowCount();
-                                 });
+        return RunOneRowJson(
+            "imports", args->positional[0], out, options,
+            [](const ViewerFile& f, const SectionList& s) { return ListImportDescriptors(f, s).rows.RowCount(); },
+            [](size_t r, size_t rows) { return RowBeyondTheList("imports", r, rows); });
     }
 
     int status = 0;
@@ -123,8 +100,10 @@ int RunBoundImports(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) {
         JsonViewOptions options;
         options.descriptor = row;
-        return RunDescriptorJson("bound-imports", args->positional[0], out, options,
-                                 [](const ViewerFile& f, const SectionList& s) { return ListBoundImports(f, s).rows.RowCount(); });
+        return RunOneRowJson(
+            "bound-imports", args->positional[0], out, options,
+            [](const ViewerFile& f, const SectionList& s) { return ListBoundImports(f, s).rows.RowCount(); },
+            [](size_t r, size_t rows) { return RowBeyondTheList("bound-imports", r, rows); });
     }
 
     int status = 0;
@@ -168,8 +147,10 @@ int RunDelayImports(const std::vector<std::string>& words, TextOutput& out) {
     if (out.Options().json) {
         JsonViewOptions options;
         options.descriptor = row;
-        return RunDescriptorJson("delay-imports", args->positional[0], out, options,
-                                 [](const ViewerFile& f, const SectionList& s) { return ListDelayDescriptors(f, s).rows.RowCount(); });
+        return RunOneRowJson(
+            "delay-imports", args->positional[0], out, options,
+            [](const ViewerFile& f, const SectionList& s) { return ListDelayDescriptors(f, s).rows.RowCount(); },
+            [](size_t r, size_t rows) { return RowBeyondTheList("delay-imports", r, rows); });
     }
 
     int status = 0;
