@@ -5,14 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "gui/viewers/ViewerDialog.h"
+#include "gui/viewers/TwoListViewer.h"
 
 namespace vantle {
 
 class BoundImportRows;
-class ReportList;
 
-class CBoundImportDlg : public ViewerDialog {
+class CBoundImportDlg : public TwoListViewer {
     Q_OBJECT
 
 public:
@@ -20,24 +19,15 @@ public:
 
     explicit CBoundImportDlg(CMainFrame* owner);
 
-    // Empties both lists, fills the descriptor list anew from the file, sets the status line.
-    void LoadDescriptors();
+    void LoadDescriptors() override;
     // Fills the forwarder list for the descriptor row under the selection mark.
-    void LoadForwarders();
-    // Moves the highlight to the selection-mark row, then LoadForwarders.
-    void SelectDescriptor();
+    void LoadForwarders() { LoadLower(); }
 
-    ReportList* Descriptors() const { return descriptors_; }
-    ReportList* Forwarders() const { return forwarders_; }
-
-    // The descriptor row that carries the highlight, -1 for none; kept across loads.
-    int HighlightedRow = -1;
-    // The descriptor count text, "[绑定导入表]数目：N".
-    std::string StatusText;
+    ReportList* Forwarders() const { return lower_; }
 
 private:
-    ReportList* forwarders_;
-    ReportList* descriptors_;
+    std::pair<std::shared_ptr<const RowTable>, std::string> ListRowsOf(size_t row) override;
+
     std::shared_ptr<const BoundImportRows> rows_;
 };
 

@@ -12,30 +12,15 @@
 namespace vantle {
 
 CDelayImportDlg::CDelayImportDlg(CMainFrame* owner)
-    : ViewerDialog(owner, DialogKind::DelayImport, kTemplateId,
-                   QStringLiteral("[ Delay Import Descriptor (延迟导入表) ]"), {441, 259}),
-      thunks_(new ReportList(std::make_shared<ThunkRows>(), this)),
-      descriptors_(new ReportList(std::make_shared<DelayDescriptorRows>(), this)),
+    : TwoListViewer(owner, DialogKind::DelayImport, kTemplateId,
+                    QStringLiteral("[ Delay Import Descriptor (延迟导入表) ]"), {441, 259},
+                    {std::make_shared<DelayDescriptorRows>(), std::make_shared<ThunkRows>(), 1210, 1211, 156, 157}),
       rows_(std::make_shared<DelayDescriptorRows>()) {
-    descriptors_->setObjectName(QStringLiteral("id1210"));
-    thunks_->setObjectName(QStringLiteral("id1211"));
-    descriptors_->SetRowMenu(156, 32783, 32792);
-    thunks_->SetRowMenu(157, 32784, 32793);
-
-    connect(descriptors_, &ReportList::LeftClicked, this, &CDelayImportDlg::SelectDescriptor);
-    connect(descriptors_, &ReportList::MarkMovedByKey, this, [this](int) { SelectDescriptor(); });
-    connect(descriptors_, &ReportList::RightClicked, this, [this](int row, QPoint at) {
-        SelectDescriptor();
-        descriptors_->ShowRowMenu(row, at);
-    });
-    connect(thunks_, &ReportList::RightClicked, thunks_, &ReportList::ShowRowMenu);
-    connect(this, &ViewerDialog::RefreshClicked, this, &CDelayImportDlg::LoadDescriptors);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Units().X(4), Units().Y(5), Units().X(4), Units().Y(4));
     layout->setSpacing(Units().Y(2));
     layout->addWidget(descriptors_, 1);
-    layout->addWidget(thunks_, 1);
+    layout->addWidget(lower_, 1);
     layout->addWidget(MakeStatusGroup(0));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -48,30 +33,15 @@ CDelayImportDlg::CDelayImportDlg(CMainFrame* owner)
 
 void CDelayImportDlg::LoadDescriptors() {
     DelayDescriptorListing listing = ListDelayDescriptors(ViewerFile::Open(Shell().CurrentFilePath), Shell().Sections);
-    thunks_->SetRows(std::make_shared<ThunkRows>());
     rows_ = std::make_shared<DelayDescriptorRows>(std::move(listing.rows));
     imageBase_ = listing.imageBase;
-    descriptors_->SetRows(rows_);
-    StatusText = listing.status;
-    ShowStatus(StatusText);
+    ShowDescriptors(rows_, std::make_shared<ThunkRows>(), std::move(listing.status));
 }
 
-void CDelayImportDlg::SelectDescriptor() {
-    HighlightedRow = descriptors_->SelectionMark();
-    descriptors_->SetHighlightedRow(HighlightedRow);
-    LoadThunks();
-}
-
-void CDelayImportDlg::LoadThunks() {
-    const int row = descriptors_->SelectionMark();
-    if (row < 0) {
-        ShowStatus(StatusText);  // the lower list keeps its rows
-        return;
-    }
-    ThunkListing listing = ListDelayThunks(ViewerFile::Open(Shell().CurrentFilePath), Shell().Sections,
-                                           rows_->Row(static_cast<size_t>(row)), imageBase_);
-    thunks_->SetRows(std::make_shared<ThunkRows>(std::move(listing.rows)));
-    ShowStatus(StatusText + listing.statusSuffix);
+std::pair<std::shared_ptr<const RowTable>, std::string> CDelayImportDlg::ListRowsOf(size_t row) {
+    ThunkListing listing =
+        ListDelayThunks(ViewerFile::Open(Shell().CurrentFilePath), Shell().Sections, rows_->Row(row), imageBase_);
+    return {std::make_shared<ThunkRows>(std::move(listing.rows)), std::move(listing.statusSuffix)};
 }
 
 ToolWindowFactory DelayImportWindow() {

@@ -5,14 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "gui/viewers/ViewerDialog.h"
+#include "gui/viewers/TwoListViewer.h"
 
 namespace vantle {
 
 class DelayDescriptorRows;
-class ReportList;
 
-class CDelayImportDlg : public ViewerDialog {
+class CDelayImportDlg : public TwoListViewer {
     Q_OBJECT
 
 public:
@@ -20,24 +19,15 @@ public:
 
     explicit CDelayImportDlg(CMainFrame* owner);
 
-    // Empties both lists, fills the descriptor list anew from the file and sets the status line.
-    void LoadDescriptors();
+    void LoadDescriptors() override;
     // Fills the lower list for the descriptor row under the selection mark.
-    void LoadThunks();
-    // Moves the highlight to the selection-mark row, then LoadThunks.
-    void SelectDescriptor();
+    void LoadThunks() { LoadLower(); }
 
-    ReportList* Descriptors() const { return descriptors_; }
-    ReportList* Thunks() const { return thunks_; }
-
-    // The descriptor row that carries the highlight, -1 for none; kept across loads.
-    int HighlightedRow = -1;
-    // The descriptor count text, "[延迟导入表]数目：N".
-    std::string StatusText;
+    ReportList* Thunks() const { return lower_; }
 
 private:
-    ReportList* thunks_;
-    ReportList* descriptors_;
+    std::pair<std::shared_ptr<const RowTable>, std::string> ListRowsOf(size_t row) override;
+
     std::shared_ptr<const DelayDescriptorRows> rows_;
     uint64_t imageBase_ = 0;
 };

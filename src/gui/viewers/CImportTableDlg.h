@@ -5,16 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "gui/viewers/ViewerDialog.h"
+#include "gui/viewers/TwoListViewer.h"
 
 class QRadioButton;
 
 namespace vantle {
 
 class ImportDescriptorRows;
-class ReportList;
 
-class CImportTableDlg : public ViewerDialog {
+class CImportTableDlg : public TwoListViewer {
     Q_OBJECT
 
 public:
@@ -24,23 +23,15 @@ public:
 
     // Empties both lists, fills the descriptor list anew from the file and sets the radio
     // buttons and the status line.
-    void LoadDescriptors();
+    void LoadDescriptors() override;
     // Fills the thunk list for the descriptor row under the selection mark.
-    void LoadThunks();
-    // Moves the highlight to the selection-mark row, then LoadThunks.
-    void SelectDescriptor();
+    void LoadThunks() { LoadLower(); }
 
-    ReportList* Descriptors() const { return descriptors_; }
-    ReportList* Thunks() const { return thunks_; }
-
-    // The descriptor row that carries the highlight, -1 for none; kept across loads.
-    int HighlightedRow = -1;
-    // The descriptor count text, "[导入表]数目：N".
-    std::string StatusText;
+    ReportList* Thunks() const { return lower_; }
 
 private:
-    ReportList* thunks_;
-    ReportList* descriptors_;
+    std::pair<std::shared_ptr<const RowTable>, std::string> ListRowsOf(size_t row) override;
+
     QRadioButton* originalFirstThunk_;
     QRadioButton* firstThunk_;
     std::shared_ptr<const ImportDescriptorRows> rows_;
