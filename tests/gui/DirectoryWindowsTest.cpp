@@ -288,20 +288,7 @@ TEST_F(DirectoryWindowsTest, DataDirectoryButtonsOpenTheWindows) {
     ASSERT_NE(editor, nullptr);
     const std::pair<const char*, DialogKind> buttons[] = {{"id1104", DialogKind::ExceptionDirectory},
                                                           {"id1115", DialogKind::ClrHeader}};
-    for (const auto& [id, kind] : buttons) {
-        SCOPED_TRACE(id);
-        auto* button = Find<QPushButton>(editor, id);
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-        Settle();
-        QDialog* opened = frame->Slot(kind).dialog;
-        ASSERT_NE(opened, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        Settle();
-        EXPECT_EQ(frame->Slot(kind).dialog, opened);
-        EXPECT_TRUE(frame->Slot(DialogKind::DataDirectory).open);
-    }
+    for (const auto& [id, kind] : buttons) ClickTwiceOpensOneWindow(editor, id, kind);
 }
 
 }  // namespace

@@ -197,20 +197,8 @@ TEST_F(ExportViewersTest, DataDirectoryButtonsAndAnotherFile) {
     Settle();
     QDialog* editor = frame->Slot(DialogKind::DataDirectory).dialog;
     ASSERT_NE(editor, nullptr);
-    for (auto [button, kind] : {std::pair{"id1101", DialogKind::ExportDirectory}, std::pair{"id1114", DialogKind::DelayImport}}) {
-        SCOPED_TRACE(button);
-        auto* b = Find<QPushButton>(editor, button);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->text(), QStringLiteral("…"));
-        ASSERT_TRUE(b->isEnabled());
-        QTest::mouseClick(b, Qt::LeftButton);
-        Settle();
-        QDialog* viewer = frame->Slot(kind).dialog;
-        ASSERT_NE(viewer, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
-        Settle();
-        EXPECT_EQ(frame->Slot(kind).dialog, viewer);
-    }
+    ASSERT_NE(ClickTwiceOpensOneWindow(editor, "id1101", DialogKind::ExportDirectory), nullptr);
+    ASSERT_NE(ClickTwiceOpensOneWindow(editor, "id1114", DialogKind::DelayImport), nullptr);
     auto* exports = qobject_cast<CExportDirectoryDlg*>(frame->Slot(DialogKind::ExportDirectory).dialog.data());
     auto* delay = qobject_cast<CDelayImportDlg*>(frame->Slot(DialogKind::DelayImport).dialog.data());
     ASSERT_TRUE(exports && delay);

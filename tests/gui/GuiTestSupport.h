@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QString>
 #include <QWidget>
@@ -69,6 +71,25 @@ protected:
         frame->View()->SetFileChooser([path](QWidget*) { return QString::fromStdString(path); });
         frame->View()->OpenFileFromMenu();
         Settle();
+    }
+
+    // The data directory editor's "…" button `id` (enabled) opens the window of `kind`, and a
+    // second click finds that same window; the editor stays open. Returns the window.
+    QDialog* ClickTwiceOpensOneWindow(QDialog* editor, const char* id, DialogKind kind) {
+        SCOPED_TRACE(id);
+        auto* button = Find<QPushButton>(editor, QString::fromLatin1(id));
+        if (button == nullptr) return nullptr;
+        EXPECT_EQ(button->text(), QStringLiteral("…"));
+        EXPECT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        QDialog* opened = frame->Slot(kind).dialog;
+        EXPECT_NE(opened, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(frame->Slot(kind).dialog, opened);
+        EXPECT_TRUE(frame->Slot(DialogKind::DataDirectory).open);
+        return opened;
     }
 
     CMainFrame* frame = nullptr;
