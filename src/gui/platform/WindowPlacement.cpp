@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,41 +70,74 @@ void BringFrameInside(QWidget* window) {
 namespace {
 
 // Watches a window's showing: once its frame is known, brings the frame inside the available
-// area. Until the window system reports the frame there is nothing to measure, so it looks a
-// few times after the window is shown.
+// area. Until the window system reports the frame there is nothing to measure, so it looks again
+// and again after the window is shown, until the frame has been known and unchanged for a while.
+// The window manager may frame the window a little after it is shown, more than once, and on a
+// loaded machine seconds later; so the looks go on, less often after the first seconds, for as
+// long as a minute, and stop when the window is hidden.
 class FrameKeeper : public QObject {
 public:
     explicit FrameKeeper(QWidget* window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("frameKeeper"));
         window->installEventFilter(this);
-        timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, &FrameKeeper::Look);
         if (window->isVisible()) Start();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) Start();
+        if (watched == window_) {
+            if (event->type() == QEvent::Show) Start();
+            if (event->type() == QEvent::Hide) timer_.stop();
+            // The window system tells where the window went, on a loaded machine only after the
+            // looks have found its frame unchanged: a title bar it put above the area is brought
+            // back then, within the first minute. (No user can drag a title bar there, so this
+            // never undoes a move of theirs.)
+            if (event->type() == QEvent::Move && shown_.isValid() && shown_.elapsed() < 60000 &&
+                window_->frameGeometry() != window_->geometry() &&
+                window_->frameGeometry().top() < AvailableArea(window_).top())
+                BringFrameInside(window_);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     void Start() {
+        shown_.start();
         looks_ = 0;
+        steady_ = 0;
+        last_ = QRect();
+        timer_.setInterval(kFirstInterval);
         timer_.start();
     }
 
     void Look() {
-        // The window manager may place the window (and tell its frame) a little after it is
-        // shown, more than once; every look while the frame is known brings it inside.
-        if (window_->frameGeometry() != window_->geometry()) BringFrameInside(window_);
-        if (++looks_ >= kMostLooks) timer_.stop();
+        const QRect frame = window_->frameGeometry();
+        if (frame != window_->geometry()) {
+            // Known: every look brings it inside; unchanged for kSteadyLooks looks (and not before
+            // the first two seconds are over), it is placed.
+            BringFrameInside(window_);
+            const QRect now = window_->frameGeometry();
+            steady_ = now == last_ ? steady_ + 1 : 0;
+            last_ = now;
+            if (steady_ >= kSteadyLooks && looks_ >= kFirstLooks) timer_.stop();
+        }
+        ++looks_;
+        if (looks_ == kFirstLooks) timer_.setInterval(kLaterInterval);
+        if (looks_ >= kMostLooks) timer_.stop();
     }
 
-    static constexpr int kMostLooks = 100;  // two seconds
+    static constexpr int kFirstInterval = 20;   // ms, for the first two seconds
+    static constexpr int kFirstLooks = 100;
+    static constexpr int kLaterInterval = 250;  // ms, then up to a minute in all
+    static constexpr int kMostLooks = kFirstLooks + 58 * 4;
+    static constexpr int kSteadyLooks = 10;
     QWidget* window_;
     QTimer timer_;
+    QElapsedTimer shown_;
+    QRect last_;
     int looks_ = 0;
+    int steady_ = 0;
 };
 
 }  // namespace
