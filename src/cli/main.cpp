@@ -132,12 +132,12 @@ constexpr Command kCommands[] = {
      "scan [--jobs N] [--timeout SECONDS] [--views VIEW,...] [--resume OUT.jsonl] [--shard K/N] "
      "[--files-from LIST] [PATH...]",
      "one JSON record per regular file under the PATHs (folders walked recursively in\n"
-     "sorted order) with the views json gives, one line each in walk order, parsed in N worker processes (default:\n"
-     "one per processor); a file that is not PE, cannot be opened, takes longer than the\n"
-     "time-out (default 30 s) or crashes its worker gets an \"error\" record. --resume\n"
-     "skips the files OUT.jsonl holds (same path, size, time) and appends to it; --shard\n"
-     "takes the files whose path hash modulo N is K (0 <= K < N); --files-from reads\n"
-     "paths one a line (- for standard input)",
+     "sorted order) with the views json gives, one line each in walk order, parsed in N\n"
+     "worker processes (default: one per processor); a file that is not PE, cannot be\n"
+     "opened, takes longer than the time-out (default 30 s) or crashes its worker gets\n"
+     "an \"error\" record. --resume skips the files OUT.jsonl holds (same path, size,\n"
+     "time) and appends to it; --shard takes the files whose path hash modulo N is K\n"
+     "(0 <= K < N); --files-from reads paths one a line (- for standard input)",
      vantle::cli::RunScan, true},
 };
 

@@ -5,7 +5,6 @@
 #include <rapidjson/encodings.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
 #include <cstring>
 
 #include "core/image/Gbk.h"
@@ -62,7 +61,6 @@ std::string SanitizedUtf8(std::string_view bytes, bool* replaced) {
     }
     return out;
 }
-
 
 // A text from the file (code page 936) as valid UTF-8, U+FFFD for bytes that are no character;
 // `invalid` tells whether there were any.
@@ -132,7 +130,8 @@ public:
     void EndArray() override { writer_.EndArray(); }
     // Keys are the program's own names, printable ASCII that needs no escape.
     void Key(std::string_view key) override { Quoted(key); }
-    // Numbers are written in place by std::to_chars (the writer counts them as values).
+    // Numbers are written in place by the library's integer formatter (the writer counts them
+    // as values).
     void Uint(uint64_t value) override {
         writer_.RawValue("", 0, rapidjson::kNumberType);
         stream_.Reserve(20);
