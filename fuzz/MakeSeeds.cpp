@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EfiStubImage.h"
 #include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
 #include "support/ExportImage.h"
@@ -136,5 +137,17 @@ int main(int argc, char** argv) {
     }
     // Every kind of resource, named and numbered, in two languages.
     Write(dir, "pe32-resources", vantle::test::SampleResourceImage().Bytes());
+    // The EFI stub's shape: six data directory entries, the section table where the others would
+    // stand; and an export directory and a TLS directory of Size 0, which the loader reads all the
+    // same.
+    Write(dir, "pe64-efi-stub", vantle::bench::EfiStubImage(0x200));
+    {
+        PeBuilder pe = vantle::test::SampleExportImage(false);
+        pe.DataDirectory(0, 0x2000, 0);
+        Write(dir, "pe32-exports-size0", pe.Bytes());
+        PeBuilder tls = vantle::test::LoaderSample(true);
+        tls.DataDirectory(9, 0x1100, 0);
+        Write(dir, "pe64-tls-size0", tls.Bytes());
+    }
     return 0;
 }

@@ -74,7 +74,7 @@ int RunClr(const std::vector<std::string>& words, TextOutput& out) {
     CollectSectionList(&*file, sections);
     ClrListing clr = ReadClr(ViewerFile::Over(*file), sections);
     if (!clr.present) {
-        out.Line(kNotDotNetAssembly);
+        out.Line(clr.absence);
         return out.Finish() ? 0 : kExitWriteError;
     }
     if (args->Has("--types")) return PrintRows(out, clr.typesStatus, clr.types);

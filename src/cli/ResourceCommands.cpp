@@ -59,6 +59,11 @@ void WriteBytes(const std::vector<uint8_t>& bytes) {
     }
 }
 
+// " " and the reason when the resource directory's entry lies beyond NumberOfRvaAndSizes.
+std::string BeyondCountNote(const ResourceTree& tree) {
+    return tree.directory.beyondCount ? std::string(" ") + kBeyondCountText : std::string();
+}
+
 }  // namespace
 
 int RunResources(const std::vector<std::string>& words, TextOutput& out) {
@@ -83,7 +88,7 @@ int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out) {
     const ResourceTree& tree = opened->tree;
     uint32_t leaf = tree.FirstLeafOfType(kRtVersion);
     if (leaf == ResourceTree::kNoNode) {
-        out.Line("无版本信息");
+        out.Line(std::string("无版本信息") + BeyondCountNote(tree));
         return out.Finish() ? 0 : kExitWriteError;
     }
     for (bool first = true; leaf != ResourceTree::kNoNode; first = false) {
@@ -112,7 +117,7 @@ int RunManifest(const std::vector<std::string>& words, TextOutput& out) {
     if (!opened) return status;
     const uint32_t leaf = opened->tree.FirstLeafOfType(kRtManifest);
     if (leaf == ResourceTree::kNoNode) {
-        out.Line("无清单");
+        out.Line(std::string("无清单") + BeyondCountNote(opened->tree));
         return out.Finish() ? 0 : kExitWriteError;
     }
     std::string text = DecodeDocument(ReadLeafData(opened->tree.nodes[leaf], *opened->file)).text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EfiStubImage.h"
 #include "core/json/JsonViews.h"
 #include "support/ClrImage.h"
 #include "support/ExceptionImage.h"
@@ -315,6 +316,44 @@ TEST(JsonCommandTest, ExceptionsAndClrGiveTheirRows) {
     d = Parse(RunProcess(VANTLE_CLI_PATH, {"--format", "json", "clr", plain.Path()}).out);
     EXPECT_FALSE(d["clr"]["present"].GetBool());
     EXPECT_TRUE(d["clr"]["metadata"].IsNull());
+}
+
+// The EFI stub's six entries: the views of the others say why they are empty; the data directory
+// rows are all there, those past the count marked. A Size of 0 and a layout Machine does not name
+// are anomalies of the views that read them.
+TEST(JsonCommandTest, DirectoriesPastTheCountAreMarkedAndTheOthersNoted) {
+    TempFile stub(bench::EfiStubImage(0x200), "vmlinuz.efi");
+    auto r = RunProcess(VANTLE_CLI_PATH, {"json", stub.Path(), "--views", "data-directories,delay-imports,load-config,tls,relocations,signature"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    rapidjson::Document d = Parse(r.out);
+    const rapidjson::Value& rows = d["data_directories"]["rows"];
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(rows[i].HasMember("beyond_count"), i >= 6) << i;
+    for (const char* view : {"delay_imports", "load_config", "tls"}) {
+        EXPECT_TRUE(d[view]["beyond_count"].GetBool()) << view;
+        EXPECT_EQ(d[view]["anomalies"].Size(), 0u) << view;
+    }
+    EXPECT_FALSE(d["load_config"]["present"].GetBool());
+    EXPECT_FALSE(d["relocations"].HasMember("beyond_count"));
+    EXPECT_EQ(d["relocations"]["rows"].Size(), 1u);
+    EXPECT_FALSE(d["signature"]["certificate_table"].HasMember("beyond_count"));
+
+    PeBuilder pe = test::LoaderSample(false);
+    pe.DataDirectory(9, 0x1100, 0).Machine(0x8664);
+    TempFile odd(pe.Bytes());
+    r = RunProcess(VANTLE_CLI_PATH, {"--format", "json", "tls", odd.Path()});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    d = Parse(r.out);
+    EXPECT_TRUE(d["tls"]["present"].GetBool());
+    EXPECT_STREQ(d["tls"]["layout"].GetString(), "IMAGE_TLS_DIRECTORY32");
+    const rapidjson::Value& anomalies = d["tls"]["anomalies"];
+    ASSERT_EQ(anomalies.Size(), 2u);
+    EXPECT_STREQ(anomalies[0]["what"].GetString(), "directory_size_zero");
+    EXPECT_STREQ(anomalies[1]["what"].GetString(), "machine_magic_mismatch");
+    EXPECT_STREQ(anomalies[1]["where"].GetString(), "");
+    r = RunProcess(VANTLE_CLI_PATH, {"tls", odd.Path()});
+    EXPECT_NE(r.out.find("[TLS回调]数目：1  (*数据目录项的 Size 为 0)  (*Machine 8664 为 64 位，Magic 010B 为 PE32：按 Magic 读取)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(JsonCommandTest, TheHundredThousandImportsOfTheBenchmarkAreAllThere) {

@@ -93,8 +93,9 @@ TEST(ExportRowsTest, NoDirectoryNoFileNotPe) {
         EXPECT_EQ(l.status, "[导出表]数目：0  [名称]数目：0");
         EXPECT_FALSE(l.directory.loaded);
     }
-    // An address outside the file, or a Size of 0: no directory.
-    for (auto [rva, size] : {std::pair{0x9000u, 0x40u}, std::pair{0x2000u, 0u}}) {
+    // An address outside the file, or none: no directory (a Size of 0 is read as the loader
+    // reads it, LoaderDirectoryTest).
+    for (auto [rva, size] : {std::pair{0x9000u, 0x40u}, std::pair{0u, 0x40u}}) {
         PeBuilder bad = test::SampleExportImage(false);
         bad.DataDirectory(0, rva, size);
         Opened b(bad.Bytes());

@@ -29,7 +29,8 @@ TEST(ImageReaderTest, BitnessComesFromMachineAlone) {
         int bitness;
     };
     for (Case c : {Case{0x014C, 32}, Case{0x8664, 64}, Case{0x0200, 64}, Case{0x0284, 64}, Case{0, 32},
-                   Case{0x01C4, 32}, Case{0xFFFF, 32}}) {
+                   Case{0x01C4, 32}, Case{0xFFFF, 32}, Case{0xAA64, 64}, Case{0xA641, 64}, Case{0xA64E, 64},
+                   Case{0x5064, 64}, Case{0x6264, 64}, Case{0x5032, 32}, Case{0x6232, 32}}) {
         // The optional header's magic says the opposite: it plays no part.
         PeBuilder pe = PeBuilder::Pe32().Machine(c.machine).Nt16(0x18, c.bitness == 64 ? 0x10B : 0x20B);
         ImageFile f = pe.File();

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, NtHeadersBitnessTest,
                          testing::Values(BitnessCase{0x8664, 0x10B, true}, BitnessCase{0x0200, 0x10B, true},
                                          BitnessCase{0x0284, 0x20B, true}, BitnessCase{0x014C, 0x20B, false},
                                          BitnessCase{0x0000, 0x20B, false}, BitnessCase{0x01C4, 0x10B, false},
-                                         BitnessCase{0xAA64, 0x20B, false}));
+                                         BitnessCase{0xAA64, 0x20B, true}, BitnessCase{0xA641, 0x20B, true},
+                                         BitnessCase{0x5064, 0x10B, true}, BitnessCase{0x5032, 0x20B, false}));
 
 TEST(NtHeadersRegionsTest, OptionalHeaderCutByTheEndOfTheFile) {
     // 0x100 bytes: 0x68 of the optional header's 0xE0 remain.

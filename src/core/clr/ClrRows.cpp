@@ -378,8 +378,12 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     listing.typesStatus = "[TypeDef]数目：0";
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
-    const DataDirectoryEntry directory = ReadDataDirectoryEntryByMagic(*file, kComDescriptorDirectory);
-    if (directory.virtualAddress == 0 || directory.size == 0) return listing;
+    const LoaderDirectory directory = ReadLoaderDirectory(*file, kComDescriptorDirectory);
+    listing.directory = directory;
+    if (directory.virtualAddress == 0 || directory.size == 0) {
+        listing.absence = kNotDotNetAssembly + DirectoryNotes(directory);
+        return listing;
+    }
     listing.present = true;
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
@@ -402,6 +406,7 @@ ClrListing ReadClr(const ViewerFile& source, const SectionList& sections, const 
     std::copy(h.begin(), h.end(), listing.headerBytes.begin());
     listing.header = CorHeaderFields(h, out);
     listing.detailsFrom = out.size();
+    if (directory.layoutMismatch) out += LayoutMismatchText(directory.machine, directory.magic) + "\r\n";
     if (held < kCorHeaderSize) AppendFormat(out, "(*CLR 头只有 %u 字节可读)\r\n", static_cast<unsigned>(held));
 
     const uint32_t metaRva = Le32(&h[8]);

@@ -16,6 +16,8 @@
 
 #include "core/clr/Metadata.h"
 #include "core/editors/EditorPage.h"
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
@@ -24,7 +26,6 @@ namespace vantle {
 
 class AddressTranslator;
 
-inline constexpr unsigned kComDescriptorDirectory = 14;
 inline constexpr char kNotDotNetAssembly[] = "不是 .NET 程序集";
 inline constexpr char kClrHeaderCaption[] = "[ .NET CLR Header (COM 描述符) ]";
 // The ids of the header's fields in the viewer, in the header's order; a directory has two
@@ -89,6 +90,10 @@ inline constexpr uint32_t kCorHeaderSize = 72;
 
 struct ClrListing {
     bool present = false;  // the image has a COM descriptor directory
+    // The data directory entry as the loader reads it (beyond the count, layout), and what the
+    // view says of a PE image without the directory: kNotDotNetAssembly and its DirectoryNotes.
+    LoaderDirectory directory;
+    std::string absence;
     // The CLR header as read: its file offset (kOutOfImage when its RVA cannot be translated),
     // the bytes of it its section holds, and the header (zero past those).
     uint32_t headerOffset = 0xFFFFFFFF;

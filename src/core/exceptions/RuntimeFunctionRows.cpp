@@ -166,14 +166,17 @@ RuntimeFunctionListing ListRuntimeFunctions(const ViewerFile& source, const Sect
     listing.status = "[函数]数目：0";
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
-    const DataDirectoryEntry directory = ReadDataDirectoryEntryByMagic(*file, kExceptionDirectory);
+    const LoaderDirectory directory = ReadLoaderDirectory(*file, kExceptionDirectory);
+    listing.directory = directory;
+    const std::string notes = DirectoryNotes(directory);
+    listing.status += notes;
     if (directory.virtualAddress == 0 || directory.size == 0) return listing;
 
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
     const uint32_t table = translator->RvaToRawOffset(directory.virtualAddress);
     if (table == kOutOfImage) {
-        listing.status += "  (*目录地址无法转换)";
+        listing.status = "[函数]数目：0  (*目录地址无法转换)" + notes;
         listing.untranslatable = true;
         return listing;
     }
@@ -218,6 +221,7 @@ RuntimeFunctionListing ListRuntimeFunctions(const ViewerFile& source, const Sect
     if (directory.size % entrySize != 0)
         AppendFormat(listing.status, "  (*目录大小 %08X 不是 %u 的整数倍)", directory.size, entrySize);
     if (count < listed) AppendFormat(listing.status, "  (*目录超出文件：%u 项中只有 %zu 项可读)", listed, count);
+    listing.status += notes;
     listing.rows = RuntimeFunctionRows(layout, table, std::move(values), std::move(names));
     return listing;
 }

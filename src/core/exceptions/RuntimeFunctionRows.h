@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ViewerFile.h"
@@ -26,7 +28,6 @@ namespace vantle {
 
 class AddressTranslator;
 
-inline constexpr unsigned kExceptionDirectory = 3;
 inline constexpr char kExceptionDirectoryCaption[] = "[ Exception Directory (异常表) ]";
 
 enum class FunctionTableLayout : uint8_t {
@@ -92,6 +93,8 @@ struct RuntimeFunctionListing {
     bool untranslatable = false;
     bool sizeNotMultiple = false;
     bool truncated = false;
+    // The data directory entry as the loader reads it; its DirectoryNotes end the status.
+    LoaderDirectory directory;
 };
 
 // The list after a load: every whole entry the directory's Size covers, up to the end of the

@@ -20,9 +20,8 @@ uint32_t LocateSizedDirectory(const ImageFile& file, const SectionList& sections
 
 // A directory of descriptors up to an end descriptor: Size / the descriptor size of them, at
 // least 1, and none when the address cannot be translated.
-uint32_t LocateDescriptorTable(const ImageFile& file, const SectionList& sections, unsigned index,
+uint32_t LocateDescriptorTable(const ImageFile& file, const SectionList& sections, const DataDirectoryEntry& entry,
                                uint32_t descriptorSize, uint32_t& count) {
-    DataDirectoryEntry entry = ReadDataDirectoryEntry(file, index);
     count = entry.size / descriptorSize;
     if (count == 0) count = 1;
     uint32_t offset = RvaToRaw(entry.virtualAddress, sections, file).value;
@@ -34,17 +33,17 @@ uint32_t LocateDescriptorTable(const ImageFile& file, const SectionList& section
 
 uint32_t DirectoryLocator::LocateImportTable(const ImageFile& file, const SectionList& sections,
                                              uint32_t& count) const {
-    return LocateDescriptorTable(file, sections, kImportDirectory, kImportDescriptorSize, count);
+    return LocateDescriptorTable(file, sections, ReadDataDirectoryEntry(file, kImportDirectory), kImportDescriptorSize,
+                                 count);
 }
 
 uint32_t DirectoryLocator::LocateDelayImportTable(const ImageFile& file, const SectionList& sections,
-                                                  uint32_t& count) const {
-    return LocateDescriptorTable(file, sections, kDelayImportDirectory, kDelayDescriptorSize, count);
-}
-
-uint32_t DirectoryLocator::LocateExportDirectory(const ImageFile& file, const SectionList& sections,
-                                                 uint32_t& size) const {
-    return LocateSizedDirectory(file, sections, kExportDirectory, size);
+                                                  const LoaderDirectory& entry, uint32_t& count) const {
+    if (entry.beyondCount) {
+        count = 0;
+        return 0;
+    }
+    return LocateDescriptorTable(file, sections, {entry.virtualAddress, entry.size}, kDelayDescriptorSize, count);
 }
 
 uint32_t DirectoryLocator::LocateDebugDirectory(const ImageFile& file, const SectionList& sections,

@@ -5,7 +5,18 @@ namespace vantle {
 uint32_t GetNtHeadersOffset(const ImageFile& file) { return file.Read32(0x3C); }
 
 bool IsMachine64(uint16_t machine) {
-    return machine == 0x0200 || machine == 0x0284 || machine == 0x8664;
+    switch (machine) {
+        case 0x0200:  // IA64
+        case 0x0284:  // ALPHA64
+        case 0x8664:  // AMD64
+        case 0xAA64:  // ARM64
+        case 0xA641:  // ARM64EC
+        case 0xA64E:  // ARM64X
+        case 0x5064:  // RISC-V 64
+        case 0x6264:  // LoongArch 64
+            return true;
+        default: return false;
+    }
 }
 
 uint16_t GetMachine(const ImageFile& file) {
@@ -29,6 +40,12 @@ uint32_t GetEntryPointRva(const ImageFile& file) {
 uint32_t GetImageBase(const ImageFile& file) {
     uint64_t nt = GetNtHeadersOffset(file);
     return file.Read32(nt + (GetImageBitness(file) == 64 ? 0x30 : 0x34));
+}
+
+uint64_t GetFullImageBase(const ImageFile& file) {
+    const uint64_t nt = GetNtHeadersOffset(file);
+    if (GetImageBitness(file) == 64) return file.ReadLE(nt + 0x30, 8);
+    return file.Read32(nt + 0x34);
 }
 
 uint32_t GetSectionAlignment(const ImageFile& file) {

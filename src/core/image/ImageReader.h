@@ -12,12 +12,14 @@ namespace vantle {
 
 uint32_t GetNtHeadersOffset(const ImageFile& file);       // e_lfanew, at 0x3C
 int GetImageBitness(const ImageFile& file);                // 32 or 64, from Machine alone
-bool IsMachine64(uint16_t machine);                        // IA64, ALPHA64, AMD64
+// IA64, ALPHA64, AMD64, ARM64, ARM64EC, ARM64X, RISC-V 64 and LoongArch 64.
+bool IsMachine64(uint16_t machine);
 uint16_t GetMachine(const ImageFile& file);
 uint16_t GetNumberOfSections(const ImageFile& file);
 uint16_t GetSizeOfOptionalHeader(const ImageFile& file);
 uint32_t GetEntryPointRva(const ImageFile& file);
 uint32_t GetImageBase(const ImageFile& file);             // low 32 bits for a 64-bit image
+uint64_t GetFullImageBase(const ImageFile& file);         // all 8 bytes of a 64-bit image's ImageBase
 uint32_t GetSectionAlignment(const ImageFile& file);
 uint32_t GetFileAlignment(const ImageFile& file);
 

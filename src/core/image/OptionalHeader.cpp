@@ -44,10 +44,4 @@ DataDirectoryEntry ReadDataDirectoryEntry(const ImageFile& file, unsigned index)
     return ReadOptionalHeader64(file).DataDirectory(index);
 }
 
-DataDirectoryEntry ReadDataDirectoryEntryByMagic(const ImageFile& file, unsigned index) {
-    const uint16_t magic = file.Read16(uint64_t{GetNtHeadersOffset(file)} + 0x18);
-    if (magic == 0x20B) return ReadOptionalHeader64(file).DataDirectory(index);
-    return ReadOptionalHeader32(file).DataDirectory(index);
-}
-
 }  // namespace vantle

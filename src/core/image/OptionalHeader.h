@@ -27,9 +27,16 @@ using DataDirectoryArray = std::array<DataDirectoryEntry, kDataDirectoryCount>;
 // Indices of the data directory entries the program looks up.
 inline constexpr unsigned kExportDirectory = 0;
 inline constexpr unsigned kImportDirectory = 1;
+inline constexpr unsigned kResourceDirectory = 2;
+inline constexpr unsigned kExceptionDirectory = 3;
+inline constexpr unsigned kSecurityDirectory = 4;
+inline constexpr unsigned kBaseRelocDirectory = 5;
 inline constexpr unsigned kDebugDirectory = 6;
+inline constexpr unsigned kTlsDirectory = 9;
+inline constexpr unsigned kLoadConfigDirectory = 10;
 inline constexpr unsigned kBoundImportDirectory = 11;
 inline constexpr unsigned kDelayImportDirectory = 13;
+inline constexpr unsigned kComDescriptorDirectory = 14;
 
 namespace detail {
 
@@ -119,11 +126,9 @@ static_assert(OptionalHeader64::kDataDirectoryOffset + 8 * kDataDirectoryCount =
 OptionalHeader32 ReadOptionalHeader32(const ImageFile& file);
 OptionalHeader64 ReadOptionalHeader64(const ImageFile& file);
 
-// Entry `index` of the data directory, read in the layout GetImageBitness names.
+// Entry `index` of the data directory, read in the layout GetImageBitness names, whatever
+// NumberOfRvaAndSizes says: the header report, the editors and the import, bound import and debug
+// viewers read it so. The other views read it as the loader does (LoaderDirectory.h).
 DataDirectoryEntry ReadDataDirectoryEntry(const ImageFile& file, unsigned index);
-// Entry `index` in the layout the optional header's Magic names (0x20B: PE32+, any other: PE32),
-// as the loader reads it: the views of directories beyond the headers read it so, since the
-// header editors take the images of some 64-bit machines (ARM64) as 32-bit ones.
-DataDirectoryEntry ReadDataDirectoryEntryByMagic(const ImageFile& file, unsigned index);
 
 }  // namespace vantle

@@ -71,6 +71,7 @@ void WriteExceptionsJson(JsonWriter& w, const JsonViewContext& context) {
     if (listing.sizeNotMultiple) anomalies.Add("rows", "directory_size_not_multiple");
     if (listing.truncated) anomalies.Add("rows", "table_truncated");
     w.StartObject();
+    LoaderDirectoryMembers(w, listing.directory, anomalies);
     w.Member("layout", LayoutKey(FunctionTableLayoutOf(GetMachine(context.file))));
     w.Member("count", static_cast<uint64_t>(rows.RowCount()));
     w.Key("rows");
@@ -139,6 +140,7 @@ void WriteClrJson(JsonWriter& w, const JsonViewContext& context) {
     JsonAnomalies anomalies;
     w.StartObject();
     w.Member("present", clr.present);
+    LoaderDirectoryMembers(w, clr.directory, anomalies);
     if (clr.present) {
         if (clr.headerOffset == kOutOfImage) {
             w.NullMember("file_offset");

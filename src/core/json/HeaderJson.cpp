@@ -112,7 +112,7 @@ void WriteInfoJson(JsonWriter& w, const JsonViewContext& context) {
     // and two runs over the same files must give the same documents.
     w.Member("bitness", GetImageBitness(file));
     w.Member("e_lfanew", GetNtHeadersOffset(file));
-    w.Member("ImageBase", FullImageBase(file));
+    w.Member("ImageBase", GetFullImageBase(file));
     w.Member("AddressOfEntryPoint", entry);
     JsonAnomalies anomalies;
     if (entryOffset == kOutOfImage) {
@@ -194,9 +194,13 @@ void WriteOptionalHeaderJson(JsonWriter& w, const JsonViewContext& context) {
 }
 
 void WriteDataDirectoriesJson(JsonWriter& w, const JsonViewContext& context) {
-    const DataDirectoryArray entries = GetImageBitness(context.file) == 64
-                                           ? ReadOptionalHeader64(context.file).DataDirectories()
-                                           : ReadOptionalHeader32(context.file).DataDirectories();
+    const bool is64 = GetImageBitness(context.file) == 64;
+    const DataDirectoryArray entries = is64 ? ReadOptionalHeader64(context.file).DataDirectories()
+                                            : ReadOptionalHeader32(context.file).DataDirectories();
+    // Every entry is listed, as the editor shows them; those at or past NumberOfRvaAndSizes are
+    // no directory to the loader (their bytes belong to what follows the header).
+    const uint32_t count = is64 ? ReadOptionalHeader64(context.file).NumberOfRvaAndSizes()
+                                : ReadOptionalHeader32(context.file).NumberOfRvaAndSizes();
     JsonAnomalies anomalies;
     w.StartObject();
     w.Key("rows");
@@ -207,6 +211,8 @@ void WriteDataDirectoriesJson(JsonWriter& w, const JsonViewContext& context) {
         w.Member("name", kDataDirectoryNames[i]);
         w.Member("VirtualAddress", entries[i].virtualAddress);
         w.Member("Size", entries[i].size);
+        const bool beyondCount = i >= count;
+        if (beyondCount) w.Member("beyond_count", true);
         // Where the directory lies in the file; the security directory's address is an offset.
         if (entries[i].virtualAddress == 0) {
             w.NullMember("file_offset");
@@ -216,7 +222,7 @@ void WriteDataDirectoriesJson(JsonWriter& w, const JsonViewContext& context) {
             const uint32_t offset = context.translator.RvaToRawOffset(entries[i].virtualAddress);
             if (offset == kOutOfImage) {
                 w.NullMember("file_offset");
-                anomalies.Add(JsonWhere("rows", i), "rva_untranslatable");
+                if (!beyondCount) anomalies.Add(JsonWhere("rows", i), "rva_untranslatable");
             } else {
                 w.Member("file_offset", offset);
             }

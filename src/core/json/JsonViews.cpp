@@ -71,8 +71,10 @@ std::string JsonWhere(std::string_view list, size_t row) {
     return where;
 }
 
-uint64_t FullImageBase(const ImageFile& file) {
-    return GetImageBitness(file) == 64 ? ReadOptionalHeader64(file).ImageBase() : GetImageBase(file);
+void LoaderDirectoryMembers(JsonWriter& w, const LoaderDirectory& directory, JsonAnomalies& anomalies) {
+    if (directory.beyondCount) w.Member("beyond_count", true);
+    if (directory.ZeroSize()) anomalies.Add("", "directory_size_zero");
+    if (directory.layoutMismatch) anomalies.Add("", "machine_magic_mismatch");
 }
 
 void StartJsonDocument(JsonWriter& w, const std::string* path, std::optional<uint64_t> size,
@@ -240,7 +242,7 @@ void WriteAddressJson(JsonWriter& w, const ImageFile& file, const SectionList& s
         for (size_t i = 0; i < got; ++i) w.Uint(bytes[i]);
     }
     w.EndArray();
-    w.Member("ImageBase", FullImageBase(file));
+    w.Member("ImageBase", GetFullImageBase(file));
     w.Member("SectionAlignment", GetSectionAlignment(file));
     w.Member("FileAlignment", GetFileAlignment(file));
     anomalies.Write(w);

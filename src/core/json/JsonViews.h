@@ -18,6 +18,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageFile.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/json/JsonWriter.h"
 #include "core/tools/AddressConvert.h"
@@ -90,11 +91,15 @@ void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context);
 void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context);
 void WriteManifestJson(JsonWriter& w, const JsonViewContext& context);
 
+// What a view of a data directory writes of its entry as the loader reads it: "beyond_count": true
+// when the entry lies at or past NumberOfRvaAndSizes (the view is then empty), and the anomalies
+// its status notes, where "" (the view as a whole): "directory_size_zero" for a directory found by
+// its address whose Size is 0, "machine_magic_mismatch" when Machine and Magic name different
+// layouts.
+void LoaderDirectoryMembers(JsonWriter& w, const LoaderDirectory& directory, JsonAnomalies& anomalies);
+
 // The place of row `row` of a list in an anomaly's "where": "rows[3]".
 std::string JsonWhere(std::string_view list, size_t row);
-
-// ImageBase with all 64 bits of a 64-bit image (the windows show its low 32 bits).
-uint64_t FullImageBase(const ImageFile& file);
 
 // The kinds of error a document can hold instead of views.
 inline constexpr std::string_view kErrorNotPe = "not_pe";

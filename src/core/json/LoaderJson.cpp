@@ -68,6 +68,7 @@ void WriteRelocationsJson(JsonWriter& w, const JsonViewContext& context) {
         ListRelocations(ViewerFile::Over(context.file), context.sections, &context.translator, true);
     JsonAnomalies anomalies;
     w.StartObject();
+    LoaderDirectoryMembers(w, listing.directory, anomalies);
     w.Key("rows");
     w.StartArray();
     if (const RelocationTable* table = listing.table.get()) {
@@ -124,6 +125,7 @@ void WriteTlsJson(JsonWriter& w, const JsonViewContext& context) {
     JsonAnomalies anomalies;
     w.StartObject();
     w.Member("present", page.present);
+    LoaderDirectoryMembers(w, page.directory, anomalies);
     if (page.present) {
         w.Member("file_offset", page.offset);
         w.Member("layout", page.is64 ? "IMAGE_TLS_DIRECTORY64" : "IMAGE_TLS_DIRECTORY32");
@@ -165,6 +167,7 @@ void WriteLoadConfigJson(JsonWriter& w, const JsonViewContext& context) {
     JsonAnomalies anomalies;
     w.StartObject();
     w.Member("present", page.present);
+    LoaderDirectoryMembers(w, page.directory, anomalies);
     if (page.notInFile) anomalies.Add("present", "directory_not_in_file");
     if (page.present) {
         w.Member("file_offset", page.offset);

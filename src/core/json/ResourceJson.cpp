@@ -139,6 +139,7 @@ void WriteResourcesJson(JsonWriter& w, const JsonViewContext& context) {
     const ResourceTree tree = ReadResourceTree(context.file, context.sections);
     JsonAnomalies anomalies;
     w.StartObject();
+    LoaderDirectoryMembers(w, tree.directory, anomalies);
     w.Member("directory_rva", tree.directoryRva);
     w.Member("directory_size", tree.directorySize);
     if (tree.state == ResourceTree::State::Read) w.Member("directory_file_offset", tree.rootOffset);
@@ -176,6 +177,7 @@ void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context) {
     const ResourceTree tree = ReadResourceTree(context.file, context.sections, kRtVersion);
     JsonAnomalies anomalies;
     w.StartObject();
+    LoaderDirectoryMembers(w, tree.directory, anomalies);
     w.Key("rows");
     w.StartArray();
     uint32_t index = 0;
@@ -197,7 +199,9 @@ void WriteVersionInfoJson(JsonWriter& w, const JsonViewContext& context) {
 void WriteManifestJson(JsonWriter& w, const JsonViewContext& context) {
     const ResourceTree tree = ReadResourceTree(context.file, context.sections, kRtManifest);
     const uint32_t leaf = tree.FirstLeafOfType(kRtManifest);
+    JsonAnomalies anomalies;
     w.StartObject();
+    LoaderDirectoryMembers(w, tree.directory, anomalies);
     if (leaf == ResourceTree::kNoNode) {
         w.NullMember("resource");
         w.NullMember("encoding");
@@ -208,7 +212,7 @@ void WriteManifestJson(JsonWriter& w, const JsonViewContext& context) {
         w.Member("encoding", EncodingName(decoded.encoding));
         w.Member("text", decoded.text);
     }
-    JsonAnomalies().Write(w);
+    anomalies.Write(w);
     w.EndObject();
 }
 

@@ -152,6 +152,7 @@ void WriteSignatureJson(JsonWriter& w, const JsonViewContext& context) {
     w.Key("certificate_table");
     w.StartObject();
     w.Member("present", table.present);
+    if (table.beyondCount) w.Member("beyond_count", true);
     if (table.present) {
         w.Member("file_offset", table.offset);
         w.Member("Size", table.size);

@@ -227,6 +227,7 @@ void WriteExportsJson(JsonWriter& w, const JsonViewContext& context) {
     JsonAnomalies anomalies;
     w.StartObject();
     w.Member("present", present);
+    LoaderDirectoryMembers(w, listing.entry, anomalies);
     if (present) {
         // IMAGE_EXPORT_DIRECTORY's fields in file order, the DLL name after Name.
         static constexpr std::string_view kFields[] = {
@@ -311,6 +312,7 @@ void WriteDelayImportsJson(JsonWriter& w, const JsonViewContext& context) {
     uint64_t budget = context.file.Size() / 4 + 65536;
     JsonAnomalies anomalies;
     w.StartObject();
+    LoaderDirectoryMembers(w, descriptors.directory, anomalies);
     w.Key("rows");
     w.StartArray();
     for (size_t r = 0; r < descriptors.rows.RowCount(); ++r) {

@@ -63,7 +63,7 @@ struct RawLoadConfig {
 
 RawLoadConfig ReadRaw(const ImageFile& file, uint32_t offset) {
     RawLoadConfig raw;
-    raw.is64 = GetImageBitness(file) == 64;
+    raw.is64 = ReadLoaderLayout(file).is64;
     const unsigned known = raw.is64 ? kLoadConfigSize64 : kLoadConfigSize32;
     file.ReadAt(offset, raw.bytes, known);
     raw.size = static_cast<uint32_t>(LittleEndian(raw.bytes, 4));
@@ -123,6 +123,7 @@ void GuardTableRows::AppendCell(std::string& out, size_t row, size_t column) con
 LoadConfigSummary ReadLoadConfigSummary(const ImageFile& file, const AddressTranslator& translator) {
     LoadConfigSummary summary;
     const DirectorySpan directory = LocateDirectory(file, translator, kLoadConfigDirectory);
+    summary.beyondCount = directory.beyondCount;
     if (!directory.Present()) return summary;
     const RawLoadConfig raw = ReadRaw(file, directory.offset);
     summary.present = true;
@@ -149,10 +150,11 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
     const DirectorySpan directory = LocateDirectory(*file, *translator, kLoadConfigDirectory);
+    page.directory = directory;
     if (!directory.Present()) {
         AppendLayoutFields(page, kLoadConfigFields, false, 4, nullptr);
-        page.status += directory.size == 0 ? "  (*不存在加载配置)" : "  (*加载配置不在文件中)";
-        page.notInFile = directory.size != 0;
+        page.status += directory.AbsenceNotes("(*不存在加载配置)", "(*加载配置不在文件中)");
+        page.notInFile = directory.Used();
         return page;
     }
 
@@ -175,7 +177,7 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
     }
 
     // The tables, each bounded by the entries the file holds from its start.
-    const uint64_t imageBase = ReadImageBase64(*file);
+    const uint64_t imageBase = ReadLoaderImageBase(*file);
     const unsigned guardStride = 4 + ((guardFlags & kGuardStrideMask) >> kGuardStrideShift);
     std::vector<GuardTableRows::Entry> rows;
     std::string status;
@@ -221,7 +223,7 @@ LoadConfigPage LoadConfigViewer(const ViewerFile& source, const SectionList& sec
         status += Format("[%s]数目：%zu", GuardTableName(spec.table), rows.size() - before);
         if (rows.size() - before < count) status += Format("  (*表止于文件末尾,应有%llu项)", static_cast<unsigned long long>(count));
     }
-    page.status = status;
+    page.status = status + DirectoryNotes(directory);
     page.tables = GuardTableRows(std::move(rows));
     return page;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/editors/EditorPage.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/loader/LoaderFields.h"
 #include "core/viewers/RowTable.h"
@@ -84,6 +85,8 @@ struct LoadConfigPage : EditorPage {
     std::vector<TableNote> notes;
     // Set when the directory's Size is not 0 but it does not lie in the file.
     bool notInFile = false;
+    // The data directory entry as the loader reads it (beyond the count, layout).
+    LoaderDirectory directory;
 };
 
 // The viewer after one load. The fields are those the structure's Size covers (Size itself
@@ -102,6 +105,7 @@ std::string LoadConfigText(const LoadConfigPage& page);
 // The parts of a load configuration the security features report reads.
 struct LoadConfigSummary {
     bool present = false;
+    bool beyondCount = false;  // the entry lies at or past NumberOfRvaAndSizes
     uint32_t size = 0;
     uint64_t securityCookie = 0;
     uint64_t seHandlerTable = 0;

@@ -1,22 +1,17 @@
 #include "core/loader/LoaderImage.h"
 
-#include "core/image/ImageReader.h"
-#include "core/image/OptionalHeader.h"
-
 namespace vantle {
 
 DirectorySpan LocateDirectory(const ImageFile& file, const AddressTranslator& translator, unsigned index) {
-    const DataDirectoryEntry entry = ReadDataDirectoryEntry(file, index);
     DirectorySpan span;
-    span.rva = entry.virtualAddress;
-    span.size = entry.size;
-    if (entry.size != 0) span.offset = translator.RvaToRawOffset(entry.virtualAddress);
+    static_cast<LoaderDirectory&>(span) = ReadLoaderDirectory(file, index);
+    if (span.Used()) span.offset = translator.RvaToRawOffset(span.virtualAddress);
     return span;
 }
 
-uint64_t ReadImageBase64(const ImageFile& file) {
-    if (GetImageBitness(file) == 64) return ReadOptionalHeader64(file).ImageBase();
-    return ReadOptionalHeader32(file).ImageBase();
+std::string DirectorySpan::AbsenceNotes(const char* absent, const char* notInFile) const {
+    if (beyondCount) return DirectoryNotes(*this);
+    return std::string("  ") + (Used() ? notInFile : absent) + DirectoryNotes(*this);
 }
 
 std::optional<uint32_t> VaToRvaChecked(uint64_t va, uint64_t imageBase) {

@@ -10,29 +10,25 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageFile.h"
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/image/SectionList.h"
 
 namespace vantle {
 
-// Indices of the data directory entries read here.
-inline constexpr unsigned kSecurityDirectory = 4;
-inline constexpr unsigned kBaseRelocDirectory = 5;
-inline constexpr unsigned kTlsDirectory = 9;
-inline constexpr unsigned kLoadConfigDirectory = 10;
-
-// A data directory: its RVA and Size as the optional header gives them, and its file offset
-// (kOutOfImage when the RVA lies outside the file). Size 0 is no directory.
-struct DirectorySpan {
-    uint32_t rva = 0;
-    uint32_t size = 0;
+// A data directory as the loader reads it (LoaderDirectory: the layout Magic names, nothing at or
+// past NumberOfRvaAndSizes), and its file offset: kOutOfImage when the view does not read it
+// (LoaderDirectory::Used) or its address lies outside the file.
+struct DirectorySpan : LoaderDirectory {
     uint32_t offset = kOutOfImage;
 
-    bool Present() const { return size != 0 && offset != kOutOfImage; }
+    bool Present() const { return Used() && offset != kOutOfImage; }
+    // What a view's status says of a directory that is not there: "  " and kBeyondCountText, or
+    // `absent` (its own words for "no such directory"), or `notInFile` when the address lies
+    // outside the file; then the other notes of DirectoryNotes.
+    std::string AbsenceNotes(const char* absent, const char* notInFile) const;
 };
 DirectorySpan LocateDirectory(const ImageFile& file, const AddressTranslator& translator, unsigned index);
-
-// ImageBase in full: 8 bytes in a 64-bit image.
-uint64_t ReadImageBase64(const ImageFile& file);
 
 // The RVA of a virtual address: nothing below the image base or 4 GiB and more above it (the
 // address is shown as untranslatable, never wrapped).

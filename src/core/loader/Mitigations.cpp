@@ -41,9 +41,12 @@ constexpr uint16_t kMachineI386 = 0x014C;
 constexpr uint32_t kDebugTypeExDllCharacteristics = 20;
 constexpr uint32_t kExCetCompat = 0x0001;
 
+// " " and kBeyondCountText for a directory whose entry lies beyond NumberOfRvaAndSizes: the
+// evidence of a feature that the directory's absence decides says why it is absent.
+std::string BeyondCountNote(bool beyondCount) { return beyondCount ? std::string(" ") + kBeyondCountText : std::string(); }
+
 // The extended DLL characteristics from their debug entry, nullopt without one.
-std::optional<uint32_t> ExDllCharacteristics(const ImageFile& file, const AddressTranslator& translator) {
-    const DirectorySpan directory = LocateDirectory(file, translator, kDebugDirectory);
+std::optional<uint32_t> ExDllCharacteristics(const DirectorySpan& directory, const ImageFile& file) {
     if (!directory.Present()) return std::nullopt;
     const uint32_t count = std::min(directory.size / kDebugDirectoryEntrySize, kMaxDebugEntries);
     std::vector<uint8_t> entries(size_t{count} * kDebugDirectoryEntrySize);
@@ -66,7 +69,8 @@ const char* YesNo(bool yes) { return yes ? kYes : kNo; }
 MitigationRows::Row SignedRow(const ImageFile& file, const SectionList& sections) {
     const SignatureListing listing = ReadSignatures(file, sections);
     if (listing.signatures.empty()) {
-        std::string evidence = listing.table.present ? "证书表中无 Authenticode 签名" : "未签名";
+        std::string evidence = listing.table.present ? "证书表中无 Authenticode 签名"
+                                                     : "未签名" + BeyondCountNote(listing.table.beyondCount);
         for (const std::string& problem : listing.table.problems) evidence += "; " + problem;
         return {"数字签名", kNo, evidence};
     }
@@ -105,14 +109,16 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return {};
     const AddressTranslator translator(sections, *file);
-    const bool is64 = GetImageBitness(*file) == 64;
-    const uint16_t dll = is64 ? ReadOptionalHeader64(*file).DllCharacteristics()
-                              : ReadOptionalHeader32(*file).DllCharacteristics();
-    const uint16_t machine = GetMachine(*file);
+    const LoaderLayout layout = ReadLoaderLayout(*file);
+    const bool is64 = layout.is64;
+    // DllCharacteristics lies at the same place in both layouts.
+    const uint16_t dll = ReadOptionalHeader32(*file).DllCharacteristics();
+    const uint16_t machine = layout.machine;
     const uint16_t characteristics = file->Read16(uint64_t{GetNtHeadersOffset(*file)} + 0x16);
     const DirectorySpan relocations = LocateDirectory(*file, translator, kBaseRelocDirectory);
     const LoadConfigSummary config = ReadLoadConfigSummary(*file, translator);
-    const std::optional<uint32_t> ex = ExDllCharacteristics(*file, translator);
+    const DirectorySpan debug = LocateDirectory(*file, translator, kDebugDirectory);
+    const std::optional<uint32_t> ex = ExDllCharacteristics(debug, *file);
     auto flag = [&](uint16_t bit, const char* name) {
         return Format("DllCharacteristics %s %s", name, (dll & bit) ? "已设置" : "未设置");
     };
@@ -124,7 +130,7 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
     const bool hasRelocations = relocations.Present() && !stripped;
     std::string aslr = flag(kDynamicBase, "DYNAMIC_BASE");
     if (stripped) aslr += "; IMAGE_FILE_RELOCS_STRIPPED 已设置";
-    aslr += hasRelocations ? "; 有重定位表" : "; 无重定位表";
+    aslr += hasRelocations ? "; 有重定位表" : "; 无重定位表" + BeyondCountNote(relocations.beyondCount);
     rows.push_back({"ASLR", YesNo(dynamicBase && hasRelocations), aslr});
 
     if (is64) {
@@ -141,7 +147,7 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
         cfg += Format("; GuardFlags %08X%s", config.guardFlags,
                       (config.guardFlags & kGuardCfInstrumented) ? " (CF_INSTRUMENTED)" : "");
     else
-        cfg += "; 加载配置无 GuardFlags";
+        cfg += "; 加载配置无 GuardFlags" + BeyondCountNote(config.beyondCount);
     rows.push_back({"CFG", YesNo((dll & kGuardCf) && (config.guardFlags & kGuardCfInstrumented)), cfg});
 
     if (ex) {
@@ -149,7 +155,7 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
                         Format("扩展DLL特征(调试项类型 20) %08X: CET_COMPAT %s", *ex,
                                (*ex & kExCetCompat) ? "已设置" : "未设置")});
     } else {
-        rows.push_back({"CET 影子栈兼容", kNo, "无扩展DLL特征调试项(类型 20)"});
+        rows.push_back({"CET 影子栈兼容", kNo, "无扩展DLL特征调试项(类型 20)" + BeyondCountNote(debug.beyondCount)});
     }
 
     if (machine != kMachineI386) {
@@ -162,13 +168,14 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
                                static_cast<unsigned long long>(config.seHandlerTable),
                                static_cast<unsigned long long>(config.seHandlerCount))});
     } else {
-        rows.push_back({"SafeSEH", kNo, config.present ? "加载配置无 SEHandlerTable" : "无加载配置"});
+        rows.push_back({"SafeSEH", kNo,
+                        config.present ? "加载配置无 SEHandlerTable" : "无加载配置" + BeyondCountNote(config.beyondCount)});
     }
 
     if (config.securityCookie != 0)
         rows.push_back({"/GS", kYes, Format("SecurityCookie %s", FieldText(is64 ? 8 : 4, config.securityCookie).c_str())});
     else
-        rows.push_back({"/GS", kNo, config.present ? "SecurityCookie 为 0" : "无加载配置"});
+        rows.push_back({"/GS", kNo, config.present ? "SecurityCookie 为 0" : "无加载配置" + BeyondCountNote(config.beyondCount)});
 
     rows.push_back({"强制完整性检查", YesNo(dll & kForceIntegrity), flag(kForceIntegrity, "FORCE_INTEGRITY")});
     rows.push_back({"AppContainer", YesNo(dll & kAppContainer), flag(kAppContainer, "APPCONTAINER")});

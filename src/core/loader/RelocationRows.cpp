@@ -270,6 +270,7 @@ RelocationListing ListRelocations(const ViewerFile& source, const SectionList& s
     table->targets = readFromFile ? FileSnapshot::ReadingFrom(*file) : FileSnapshot(*file);
 
     const DirectorySpan directory = LocateDirectory(*file, tr, kBaseRelocDirectory);
+    listing.directory = directory;
     if (directory.Present()) {
         // Block after block to the directory's end. A block must hold its 8-byte header, an even
         // number of bytes, and lie inside both the directory and the file; the first that does
@@ -324,6 +325,7 @@ RelocationListing ListRelocations(const ViewerFile& source, const SectionList& s
     }
     listing.status = Format("[重定位块]数目：%zu  [重定位项]数目：%zu", table->blocks.size(), table->entries.size());
     if (table->abnormal) listing.status += kRelocationAbnormal;
+    listing.status += DirectoryNotes(directory);
     listing.table = table;
     listing.blocks = RelocationBlockRows(std::move(table));
     return listing;

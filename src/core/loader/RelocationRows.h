@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/image/AddressTranslator.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
@@ -128,8 +129,11 @@ struct RelocationListing {
     RelocationBlockRows blocks;
     std::shared_ptr<const RelocationTable> table;
     // "[重定位块]数目：N  [重定位项]数目：M", with kRelocationAbnormal behind it when the walk
-    // ended at a block whose size is below 8, odd, or beyond the directory or the file.
+    // ended at a block whose size is below 8, odd, or beyond the directory or the file, and the
+    // notes of DirectoryNotes (an entry beyond NumberOfRvaAndSizes, a layout mismatch).
     std::string status;
+    // The data directory entry as the loader reads it.
+    LoaderDirectory directory;
 };
 
 // The blocks of the base relocation directory. No file, not a PE image, no directory or one that

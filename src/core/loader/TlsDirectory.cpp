@@ -4,6 +4,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/TextFormat.h"
 #include "core/loader/LayoutPage.h"
 #include "core/loader/LoaderImage.h"
@@ -50,7 +51,8 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
     page.status = "[TLS回调]数目：0";
     const ImageFile* file = source.Image();
     page.loaded = file != nullptr && IsPeFile(*file);
-    const bool is64 = page.loaded && GetImageBitness(*file) == 64;
+    const LoaderLayout layout = page.loaded ? ReadLoaderLayout(*file) : LoaderLayout{};
+    const bool is64 = layout.is64;
     const unsigned size = is64 ? kTlsDirectorySize64 : kTlsDirectorySize32;
     auto addAlignment = [&](std::string text) {
         page.fields.push_back({kTlsAlignmentFieldId, "对齐:", std::move(text), "", 0, 0, true});
@@ -64,13 +66,17 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
     const DirectorySpan directory = LocateDirectory(*file, *translator, kTlsDirectory);
+    page.directory = directory;
     if (!directory.Present()) {
         AppendLayoutFields(page, kTlsDirectoryFields, is64, size, nullptr);
         addAlignment("");
-        page.status += directory.size == 0 ? "  (*不存在TLS表)" : "  (*TLS表不在文件中)";
-        if (directory.size != 0) page.anomaly = "directory_not_in_file";
+        page.status += directory.AbsenceNotes("(*不存在TLS表)", "(*TLS表不在文件中)");
+        if (directory.Used()) page.anomaly = "directory_not_in_file";
         return page;
     }
+    // The directory's Size plays no part: the loader reads the whole structure from its address.
+    const std::string notes = DirectoryNotes(directory);
+    page.status += notes;
 
     // The whole structure whatever the directory's Size says, as the loader reads it; bytes past
     // the end of the file read as zero.
@@ -84,11 +90,11 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
 
     const uint64_t array = LayoutValue(kTlsDirectoryFields[kTlsCallBacksRow], is64, bytes);
     if (array == 0) return page;
-    const uint64_t imageBase = ReadImageBase64(*file);
+    const uint64_t imageBase = ReadLoaderImageBase(*file, layout);
     const std::optional<uint32_t> arrayRva = VaToRvaChecked(array, imageBase);
     const uint32_t base = arrayRva ? translator->RvaToRawOffset(*arrayRva) : kOutOfImage;
     if (base == kOutOfImage) {
-        page.status += "  (*回调表地址无法转换)";
+        page.status = "[TLS回调]数目：0  (*回调表地址无法转换)" + notes;
         page.anomaly = "callbacks_untranslatable";
         return page;
     }
@@ -134,7 +140,7 @@ TlsPage TlsDirectoryViewer(const ViewerFile& source, const SectionList& sections
         }
         at += got;
     }
-    page.status = Format("[TLS回调]数目：%zu", rows.size()) + ended;
+    page.status = Format("[TLS回调]数目：%zu", rows.size()) + ended + notes;
     page.callbacks = TlsCallbackRows(std::move(rows), is64);
     return page;
 }

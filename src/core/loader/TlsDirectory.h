@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/editors/EditorPage.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/loader/LoaderFields.h"
 #include "core/viewers/RowTable.h"
@@ -64,6 +65,8 @@ struct TlsPage : EditorPage {
     // What the status flags, as a stable code ("directory_not_in_file", "callbacks_untranslatable",
     // "rows_not_listed", "table_truncated"), or nullptr.
     const char* anomaly = nullptr;
+    // The data directory entry as the loader reads it (beyond the count, Size 0, layout).
+    LoaderDirectory directory;
     // The directory as read: whether there is one, where, its layout and its bytes.
     bool present = false;
     uint32_t offset = 0;
@@ -71,9 +74,10 @@ struct TlsPage : EditorPage {
     std::array<uint8_t, kTlsDirectorySize64> bytes{};
 };
 
-// The viewer after one load. Fields 1000 to 1005 are the directory's in the image's layout
-// (bytes past the end of the file read as zero), 1500 the alignment. No TLS directory: the
-// fields stay empty and the status says so.
+// The viewer after one load. Fields 1000 to 1005 are the directory's in the layout the optional
+// header's Magic names (bytes past the end of the file read as zero), 1500 the alignment. The
+// directory is found by its address alone, as the loader finds it; a Size of 0 is noted. No TLS
+// directory: the fields stay empty and the status says why.
 TlsPage TlsDirectoryViewer(const ViewerFile& file, const SectionList& sections,
                            const AddressTranslator* translator = nullptr);
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/image/AddressTranslator.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 #include "core/resources/ResourceNames.h"
@@ -13,7 +14,6 @@ namespace vantle {
 
 namespace {
 
-constexpr unsigned kResourceDirectory = 2;
 constexpr uint32_t kDirectoryHeaderSize = 16;
 constexpr uint32_t kEntrySize = 8;
 constexpr uint32_t kHighBit = 0x80000000u;
@@ -194,7 +194,8 @@ uint32_t ResourceTree::FirstLeafOfType(uint32_t type, uint32_t after) const {
 
 ResourceTree ReadResourceTree(const ImageFile& file, const SectionList& sections, std::optional<uint32_t> onlyType) {
     ResourceTree tree;
-    const DataDirectoryEntry entry = ReadDataDirectoryEntry(file, kResourceDirectory);
+    const LoaderDirectory entry = ReadLoaderDirectory(file, kResourceDirectory);
+    tree.directory = entry;
     tree.directoryRva = entry.virtualAddress;
     tree.directorySize = entry.size;
     if (entry.virtualAddress == 0) return tree;
@@ -262,7 +263,7 @@ std::string ResourceStatus(const ResourceTree& tree) {
     if (tree.state == ResourceTree::State::Outside) status += "  (*资源目录超出文件)";
     if (tree.rootFlags & ResourceNode::kCountClipped) status += "  (*数目超出文件)";
     if (tree.nodesClipped) status += "  (*项数超出文件)";
-    return status;
+    return status + DirectoryNotes(tree.directory);
 }
 
 void WriteResourceTree(const ResourceTree& tree, const ImageFile& file, TextSink& sink) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/image/ImageFile.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/report/TextSink.h"
 
@@ -53,6 +54,8 @@ public:
     State state = State::NoDirectory;
     uint32_t directoryRva = 0;
     uint32_t directorySize = 0;
+    // The data directory entry as the loader reads it (beyond the count, layout).
+    LoaderDirectory directory;
     uint32_t rootOffset = kOutOfImage;
     uint32_t rootFlags = 0;        // ResourceNode flags of the root directory (kCountClipped)
     bool nodesClipped = false;     // the walk stopped at the bound on nodes

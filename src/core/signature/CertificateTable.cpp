@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 
 namespace vantle {
@@ -25,9 +26,10 @@ const char* CertificateTypeName(uint16_t type) {
 
 CertificateTable ReadCertificateTable(const ImageFile& file, const SectionList& sections) {
     CertificateTable table;
-    const uint64_t entry = uint64_t{GetDataDirectoryOffset(file)} + 4 * 8;
-    table.offset = file.Read32(entry);
-    table.size = file.Read32(entry + 4);
+    const LoaderDirectory entry = ReadLoaderDirectory(file, kSecurityDirectory);
+    table.beyondCount = entry.beyondCount;
+    table.offset = entry.virtualAddress;
+    table.size = entry.size;
     table.present = table.offset != 0 || table.size != 0;
     if (!table.present) return table;
     const uint64_t fileSize = file.Size();

@@ -25,6 +25,9 @@ struct CertificateRecord {
 
 struct CertificateTable {
     bool present = false;  // the directory entry names a table
+    // The entry lies at or past NumberOfRvaAndSizes: there is none (kBeyondCountText), and
+    // `present` is false.
+    bool beyondCount = false;
     uint32_t offset = 0;
     uint32_t size = 0;
     std::vector<CertificateRecord> records;

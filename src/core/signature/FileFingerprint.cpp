@@ -9,6 +9,8 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/image/ValueFormat.h"
 #include "core/signature/Digest.h"
 
@@ -67,8 +69,9 @@ public:
     void Update(const uint8_t* block, uint64_t blockBegin, size_t size) {
         const uint64_t blockEnd = blockBegin + size;
         // The hashed ranges of this block around the two holes (which may lie in any order).
+        const uint64_t entrySize = layout_.securityEntryBeyondCount ? 0 : 8;
         uint64_t holes[2][2] = {{layout_.checksumOffset, layout_.checksumOffset + 4},
-                                {layout_.securityEntryOffset, layout_.securityEntryOffset + 8}};
+                                {layout_.securityEntryOffset, layout_.securityEntryOffset + entrySize}};
         if (holes[0][0] > holes[1][0]) std::swap(holes[0], holes[1]);
         uint64_t from = blockBegin;
         const uint64_t limit = std::min(blockEnd, layout_.hashEnd);
@@ -122,14 +125,13 @@ std::optional<uint64_t> OverlayOffset(const ImageFile& file, const SectionList& 
     };
     consider(uint64_t{GetNtHeadersOffset(file)} + 0x18, GetSizeOfOptionalHeader(file));
     for (const SectionEntry& s : sections.Records()) consider(s.PointerToRawData(), s.SizeOfRawData());
-    const uint32_t directory = GetDataDirectoryOffset(file);
+    const LoaderLayout layout = ReadLoaderLayout(file);
     const AddressTranslator translator(sections, file);
-    for (uint32_t i = 0; i < 16; ++i) {
-        if (i == 4) continue;  // the certificate table is appended data itself
-        const uint32_t rva = file.Read32(uint64_t{directory} + i * 8);
-        const uint32_t size = file.Read32(uint64_t{directory} + i * 8 + 4);
-        const uint32_t offset = translator.RvaToRawOffset(rva);
-        if (offset != kOutOfImage) consider(offset, size);
+    for (unsigned i = 0; i < layout.directoryCount; ++i) {
+        if (i == kSecurityDirectory) continue;  // the certificate table is appended data itself
+        const LoaderDirectory directory = ReadLoaderDirectory(file, layout, i);
+        const uint32_t offset = translator.RvaToRawOffset(directory.virtualAddress);
+        if (offset != kOutOfImage) consider(offset, directory.size);
     }
     if (fileSize > largest) return largest;
     return std::nullopt;
@@ -138,10 +140,13 @@ std::optional<uint64_t> OverlayOffset(const ImageFile& file, const SectionList& 
 AuthenticodeLayout GetAuthenticodeLayout(const ImageFile& file) {
     AuthenticodeLayout layout;
     const uint64_t fileSize = file.Size();
-    layout.checksumOffset = uint64_t{GetNtHeadersOffset(file)} + 0x18 + 0x40;
-    layout.securityEntryOffset = uint64_t{GetDataDirectoryOffset(file)} + 4 * 8;
-    layout.certificateOffset = file.Read32(layout.securityEntryOffset);
-    layout.certificateSize = file.Read32(layout.securityEntryOffset + 4);
+    const LoaderLayout header = ReadLoaderLayout(file);
+    layout.checksumOffset = header.optionalHeader + 0x40;
+    layout.securityEntryOffset = header.DirectoryEntryOffset(kSecurityDirectory);
+    const LoaderDirectory entry = ReadLoaderDirectory(file, header, kSecurityDirectory);
+    layout.securityEntryBeyondCount = entry.beyondCount;
+    layout.certificateOffset = entry.virtualAddress;
+    layout.certificateSize = entry.size;
     if (layout.HasCertificateTable() && layout.certificateOffset < fileSize) {
         layout.hashEnd = layout.certificateOffset;
     } else {

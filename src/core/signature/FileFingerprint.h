@@ -56,6 +56,9 @@ std::optional<uint64_t> OverlayOffset(const ImageFile& file, const SectionList& 
 struct AuthenticodeLayout {
     uint64_t checksumOffset = 0;        // the optional header's CheckSum field (4 bytes)
     uint64_t securityEntryOffset = 0;   // the certificate table's data directory entry (8 bytes)
+    // The entry lies at or past NumberOfRvaAndSizes: the image has none, and the 8 bytes where it
+    // would stand are hashed like any other.
+    bool securityEntryBeyondCount = false;
     uint32_t certificateOffset = 0;     // the entry: a file offset, not an RVA
     uint32_t certificateSize = 0;
     // The hashed bytes end here: at the certificate table when there is one in the file, else at

@@ -1,5 +1,6 @@
 #include "core/signature/FingerprintRows.h"
 
+#include "core/image/LoaderDirectory.h"
 #include "core/image/TextFormat.h"
 #include "core/signature/Authenticode.h"
 
@@ -78,7 +79,9 @@ std::vector<LabeledValue> FingerprintRows(const Fingerprint& fingerprint) {
     rows.push_back({"SHA-256", f.sha256});
     rows.push_back({"Authentihash (SHA-256)", f.authentihashSha256});
     if (fingerprint.showSha1Authentihash) rows.push_back({"Authentihash (SHA-1)", f.authentihashSha1});
-    rows.push_back({"Imphash", fingerprint.imphash.hasImports ? fingerprint.imphash.md5 : std::string("无导入表")});
+    rows.push_back({"Imphash", fingerprint.imphash.hasImports ? fingerprint.imphash.md5
+                               : fingerprint.imphash.beyondCount ? std::string("无导入表 ") + kBeyondCountText
+                                                                 : std::string("无导入表")});
     rows.push_back({"校验和 (存储值)", Hex32(f.checksumStored)});
     rows.push_back({"校验和 (计算值)", Hex32(f.checksumComputed)});
     rows.push_back({"校验和", ChecksumVerdict(f.checksumStored, f.checksumComputed)});

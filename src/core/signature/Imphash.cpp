@@ -4,7 +4,8 @@
 #include <span>
 
 #include "core/image/AddressTranslator.h"
-#include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
+#include "core/image/OptionalHeader.h"
 #include "core/signature/Digest.h"
 
 namespace vantle {
@@ -59,13 +60,15 @@ std::string OrdinalImportName(std::string_view dll, uint16_t ordinal) {
 ImportHash ComputeImphash(const ImageFile& file, const SectionList& sections) {
     ImportHash result;
     const uint64_t fileSize = file.Size();
-    const uint32_t directory = GetDataDirectoryOffset(file);
-    const uint32_t importRva = file.Read32(uint64_t{directory} + 8);
+    const LoaderLayout layout = ReadLoaderLayout(file);
+    const LoaderDirectory directory = ReadLoaderDirectory(file, layout, kImportDirectory);
+    result.beyondCount = directory.beyondCount;
+    const uint32_t importRva = directory.virtualAddress;
     if (importRva == 0) return result;
     const AddressTranslator translator(sections, file);
     uint32_t descriptor = translator.RvaToRawOffset(importRva);
     if (descriptor == kOutOfImage) return result;
-    const bool is64 = GetImageBitness(file) == 64;
+    const bool is64 = layout.is64;
     const unsigned width = is64 ? 8 : 4;
     const uint64_t ordinalFlag = is64 ? 0x8000000000000000ull : 0x80000000ull;
 

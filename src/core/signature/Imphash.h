@@ -16,6 +16,7 @@ namespace vantle {
 struct ImportHash {
     bool hasImports = false;  // the image has an import directory with descriptors
     std::string md5;          // empty without imports
+    bool beyondCount = false;  // the import directory's entry lies beyond NumberOfRvaAndSizes
 };
 
 ImportHash ComputeImphash(const ImageFile& file, const SectionList& sections);

@@ -1,5 +1,6 @@
 #include "core/signature/SignatureRows.h"
 
+#include "core/image/LoaderDirectory.h"
 #include "core/image/TextFormat.h"
 
 namespace vantle {
@@ -14,7 +15,7 @@ std::vector<LabeledValue> SignatureRows(const SignatureListing& listing) {
     std::vector<LabeledValue> rows;
     const CertificateTable& table = listing.table;
     if (!table.present) {
-        rows.push_back({"证书表", "无"});
+        rows.push_back({"证书表", table.beyondCount ? std::string("无 ") + kBeyondCountText : std::string("无")});
     } else {
         rows.push_back({"证书表", Format("偏移 0x%08X，大小 0x%X (文件偏移，不是 RVA)", table.offset, table.size)});
     }

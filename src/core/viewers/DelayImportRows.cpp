@@ -6,6 +6,7 @@
 #include "core/image/AddressTranslator.h"
 #include "core/image/DirectoryLocator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 #include "core/image/ValueFormat.h"
@@ -31,10 +32,6 @@ constexpr size_t kNameSpan = 260;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint64_t ImageBaseOf(const ImageFile& file) {
-    return GetImageBitness(file) == 64 ? ReadOptionalHeader64(file).ImageBase() : GetImageBase(file);
 }
 
 }  // namespace
@@ -63,13 +60,17 @@ DelayDescriptorListing ListDelayDescriptors(const ViewerFile& source, const Sect
     listing.status = "[延迟导入表]数目：0";
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
+    const LoaderLayout layout = ReadLoaderLayout(*file);
+    listing.directory = ReadLoaderDirectory(*file, layout, kDelayImportDirectory);
+    const std::string notes = DirectoryNotes(listing.directory);
+    listing.status += notes;
     uint32_t count = 0;
-    const uint32_t table = DirectoryLocator().LocateDelayImportTable(*file, sections, count);
+    const uint32_t table = DirectoryLocator().LocateDelayImportTable(*file, sections, listing.directory, count);
     if (table == 0 || count == 0) return listing;
 
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
-    listing.imageBase = ImageBaseOf(*file);
+    listing.imageBase = ReadLoaderImageBase(*file, layout);
     FileSnapshot names(*file);
     std::vector<DelayDescriptor> rows;
     // One descriptor at a time: the count comes from the directory's Size and may be far more
@@ -93,7 +94,7 @@ DelayDescriptorListing ListDelayDescriptors(const ViewerFile& source, const Sect
         names.Capture(*file, d.nameOffset, kNameSpan);
         rows.push_back(d);
     }
-    listing.status = Format("[延迟导入表]数目：%zu", rows.size());
+    listing.status = Format("[延迟导入表]数目：%zu", rows.size()) + notes;
     listing.rows = DelayDescriptorRows(std::move(rows), std::move(names));
     return listing;
 }
@@ -114,7 +115,7 @@ ThunkListing ListDelayThunks(const ViewerFile& source, const SectionList& sectio
     }
     const uint64_t bias = descriptor.HoldsRvas() ? 0 : imageBase;
     listing = ListThunkArray(*file, sections, static_cast<uint32_t>(descriptor.importNameTableRva - bias), bias,
-                             translator, readNamesFromFile);
+                             ReadLoaderLayout(*file).is64, translator, readNamesFromFile);
     if (!descriptor.HoldsRvas()) listing.statusSuffix += "  (VA)";
     return listing;
 }

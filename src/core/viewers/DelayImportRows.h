@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
@@ -55,8 +56,9 @@ private:
 
 struct DelayDescriptorListing {
     DelayDescriptorRows rows;
-    std::string status;     // "[延迟导入表]数目：N"
+    std::string status;     // "[延迟导入表]数目：N", and the notes of DirectoryNotes
     uint64_t imageBase = 0;  // what a descriptor holding virtual addresses has to lose
+    LoaderDirectory directory;  // the data directory entry as the loader reads it
 };
 
 // The descriptors of the delay import directory up to the first whose DllNameRVA is 0 (the

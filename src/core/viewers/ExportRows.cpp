@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/image/AddressTranslator.h"
-#include "core/image/DirectoryLocator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 #include "core/image/ValueFormat.h"
@@ -173,12 +173,18 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
     listing.directory.loaded = true;
-    uint32_t size = 0;
-    const uint32_t offset = DirectoryLocator().LocateExportDirectory(*file, sections, size);
-    if (offset == 0 || offset == kOutOfImage || size == 0) return listing;
+    // Found by its address alone, as the loader finds it: a Size of 0 leaves no room for
+    // forwarders, nothing more.
+    const LoaderDirectory entry = ReadLoaderDirectory(*file, kExportDirectory);
+    listing.entry = entry;
+    const std::string notes = DirectoryNotes(entry);
+    listing.status += notes;
+    if (!entry.Used()) return listing;
 
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
+    const uint32_t offset = translator->RvaToRawOffset(entry.virtualAddress);
+    if (offset == kOutOfImage) return listing;
     // The directory itself; what lies past the end of the file reads as zero.
     std::array<uint8_t, kDirectorySize> bytes{};
     file->ReadAt(offset, bytes.data(), bytes.size());
@@ -194,9 +200,8 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
     table.base = value[5];
     table.functionCount = value[6];
     const uint32_t nameCount = value[7];
-    const uint32_t directoryRva = ReadDataDirectoryEntry(*file, kExportDirectory).virtualAddress;
-    table.forwarderBegin = directoryRva;
-    table.forwarderEnd = uint64_t{directoryRva} + size;
+    table.forwarderBegin = entry.virtualAddress;
+    table.forwarderEnd = uint64_t{entry.virtualAddress} + entry.size;
 
     // Each count is believed only as far as the file holds its table.
     const uint32_t functionsAt = translator->RvaToRawOffset(value[8]);
@@ -294,6 +299,7 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
     listing.status = Format("[导出表]数目：%zu  [名称]数目：%u", rows.size(), heldNames);
     if (listing.truncated) listing.status += "  (*表被截断)";
     if (listing.unsorted) listing.status += "  (*名称表未排序)";
+    listing.status += notes;
     listing.rows = ExportRows(table, std::move(rows), std::move(names));
     return listing;
 }

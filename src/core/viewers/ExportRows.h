@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/editors/EditorPage.h"
+#include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
@@ -91,7 +92,8 @@ struct ExportListing {
     EditorPage directory;
     ExportRows rows;
     // "[导出表]数目：N  [名称]数目：M", then "  (*表被截断)" when a table leaves the file before
-    // its count and "  (*名称表未排序)" when the names are not in ascending order.
+    // its count and "  (*名称表未排序)" when the names are not in ascending order, then the
+    // notes of DirectoryNotes (an entry beyond NumberOfRvaAndSizes, Size 0, a layout mismatch).
     std::string status;
     size_t nameCount = 0;
     // Where the directory lies in the file (0: there is none) and its eleven fields' values.
@@ -99,9 +101,12 @@ struct ExportListing {
     std::array<uint32_t, 11> values{};
     bool truncated = false;
     bool unsorted = false;
+    // The data directory entry as the loader reads it (beyond the count, Size 0, layout).
+    LoaderDirectory entry;
 };
 
-// The export directory of the open PE image (data directory entry 0; a Size of 0 is none), read
+// The export directory of the open PE image (data directory entry 0, found by its address as the
+// loader finds it, whatever its Size), read
 // through `translator` (made here when not given). The rows: the entries of the address table in
 // ordinal order, one row per name that points to an entry (in name table order), one for an
 // entry without a name unless its RVA is 0; then the names whose ordinal lies beyond the held

@@ -106,7 +106,7 @@ ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, c
             return listing;
         }
     }
-    return ListThunkArray(*file, sections, arrayRva, 0, translator, readNamesFromFile);
+    return ListThunkArray(*file, sections, arrayRva, 0, GetImageBitness(*file) == 64, translator, readNamesFromFile);
 }
 
 }  // namespace vantle

@@ -201,7 +201,7 @@ void ThunkRows::AppendRowText(std::string& out, size_t row) const {
 }
 
 ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, uint32_t arrayRva, uint64_t nameBias,
-                            const AddressTranslator* translator, bool readNamesFromFile) {
+                            bool is64, const AddressTranslator* translator, bool readNamesFromFile) {
     ThunkListing listing;
     // Rows that read from the file keep the translator: the caller's, or one made here.
     std::shared_ptr<const AddressTranslator> shared;
@@ -218,7 +218,6 @@ ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, 
         listing.anomaly = "thunk_array_untranslatable";
         return listing;
     }
-    const bool is64 = GetImageBitness(file) == 64;
     const unsigned width = is64 ? 8 : 4;
 
     // The array is read in pieces of its own, so the hint/name entries read between them do not

@@ -108,12 +108,13 @@ struct ThunkListing {
 // The entries of the array at `arrayRva` (not 0) of the open PE image `file`, up to its first
 // zero entry or the end of the file; an array whose RVA cannot be translated lists nothing.
 // `nameBias` is taken from an entry's value before it is read as the RVA of a hint/name entry
-// (arrays that hold virtual addresses). The status suffix is "  [Thunks]数目：N".
+// (arrays that hold virtual addresses). Entries are 8 bytes wide when `is64`, else 4. The status suffix is "  [Thunks]数目：N".
 // `translator` (over `sections` and `file`) is made here when not given. With
 // `readNamesFromFile`, the rows hold nothing per row: they read each entry and its name from the
 // open file when their texts are made, so they must not outlive the file, nor `sections` and
 // `translator`.
 ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, uint32_t arrayRva, uint64_t nameBias,
+                            bool is64,
                             const AddressTranslator* translator, bool readNamesFromFile);
 
 }  // namespace vantle
