@@ -197,11 +197,14 @@ TEST_F(FileSummaryTest, EntryBytesEndingAtTheEndOfTheFile) {
     EXPECT_EQ(lines[11], "入口点EP首字节：C3 CC 90 [End]");
 }
 
-TEST_F(FileSummaryTest, Pe64ShowsTheLow32BitsOfItsBase) {
-    PeBuilder pe = Program(true).ImageBase(0x0000000140001000ull).Subsystem(10);
+TEST_F(FileSummaryTest, Pe64ShowsItsWholeBase) {
+    // mingw's x64 libstdc++-6.dll has its base above 4 GiB, at 0x3BE960000.
+    PeBuilder low = Program(true).ImageBase(0x0000000000400000ull);
+    EXPECT_EQ(Summary(low, SectionListOf(low))[7], "基地址        ：0x0000000000400000");
+    PeBuilder pe = Program(true).ImageBase(0x00000003BE960000ull).Subsystem(10);
     std::vector<std::string> lines = Summary(pe, SectionListOf(pe));
     EXPECT_EQ(lines[5], "运行平台      ：Win64 位");
-    EXPECT_EQ(lines[7], "基地址        ：0x40001000");
+    EXPECT_EQ(lines[7], "基地址        ：0x00000003BE960000");
     EXPECT_EQ(lines[10], "入口点EP所在节：[.text] [1/2]");
     EXPECT_EQ(lines[13], "链接器版本信息：14.29");
     EXPECT_EQ(lines[14], "子系统        ：EFI 应用程序(EFI APPLICATION.)");

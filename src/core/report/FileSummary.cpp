@@ -52,7 +52,11 @@ std::string FormatFileSummary(const ImageFile& file, const std::string& path, co
     text += "访问时间      ：" + FormatTimeStamp(ToTimeStamp32(status.lastAccessTime)) + "\r\n";
     AppendFormat(text, "运行平台      ：Win%d 位\r\n", GetImageBitness(file));
     AppendFormat(text, "PE文件头地址  ：0x%08X\r\n", GetNtHeadersOffset(file));
-    AppendFormat(text, "基地址        ：0x%08X\r\n", GetImageBase(file));
+    // A PE32+ image's base in all its sixteen digits (bases above 4 GiB are common there).
+    if (GetImageBitness(file) == 64)
+        AppendFormat(text, "基地址        ：0x%016" PRIX64 "\r\n", GetFullImageBase(file));
+    else
+        AppendFormat(text, "基地址        ：0x%08X\r\n", GetImageBase(file));
     AppendFormat(text, "入口点EP(RVA) ：0x%08X\r\n", rva);
     AppendFormat(text, "入口点OEP(RAW)：0x%08X\r\n", entry.value);
     text += "入口点EP所在节：" + entry.label + "\r\n";
