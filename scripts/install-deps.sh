@@ -75,6 +75,17 @@ packages=(
   icoutils
 )
 
+# Real files the tests read (signed boot loaders and the like): Debian packages downloaded with
+# apt-get download and unpacked with dpkg-deb -x into the sample cache, never installed. One
+# package a line; the tests find the unpacked files under $VANTLE_SAMPLES/<package>/.
+sample_packages=(
+  # Authenticode signatures with RFC 3161 time stamps as real signers write them
+  shim-signed
+  grub-efi-amd64-signed
+  fwupd-amd64-signed
+)
+samples="${VANTLE_SAMPLES:-$HOME/.cache/vantle/samples}"
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -82,18 +93,24 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+samples_missing=()
+for p in "${sample_packages[@]}"; do
+  [ -f "$samples/$p/.unpacked" ] || samples_missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#samples_missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
-else
+elif [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2
   exit 1
+else
+  sudo=()  # downloading the samples needs no root
 fi
 export DEBIAN_FRONTEND=noninteractive
 
@@ -124,5 +141,31 @@ apt_get() {
   done
 }
 
-apt_get update -qq
-apt_get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The sample packages: downloaded into a temporary folder (apt-get download writes into the
+# current one), unpacked into their own folder of the cache, which is marked complete last, so an
+# interrupted run is simply done again.
+if [ ${#samples_missing[@]} -gt 0 ]; then
+  echo "install-deps: fetching the sample files of ${samples_missing[*]} into $samples"
+  mkdir -p "$samples"
+  download=$(mktemp -d)
+  trap 'rm -rf "$download"' EXIT
+  if ! (cd "$download" && apt-get download "${samples_missing[@]}" >/dev/null 2>&1); then
+    # The package lists may be missing or old on a machine that needed nothing installed.
+    apt_get update -qq
+    (cd "$download" && apt_get download "${samples_missing[@]}")
+  fi
+  for p in "${samples_missing[@]}"; do
+    deb=$(ls "$download"/"${p}"_*.deb)
+    rm -rf "${samples:?}/$p"
+    mkdir -p "$samples/$p"
+    dpkg-deb -x "$deb" "$samples/$p"
+    cp "$deb" "$samples/$p/"
+    touch "$samples/$p/.unpacked"
+  done
+fi
