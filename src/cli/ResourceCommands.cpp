@@ -99,8 +99,7 @@ int RunVersionInfo(const std::vector<std::string>& words, TextOutput& out) {
             out.Line("资源: " + (name == ResourceTree::kNoNode ? std::string() : NodeLabel(tree, *opened->file, name) + " ") +
                      NodeLabel(tree, *opened->file, leaf));
         }
-        // Version information is at most 64 KiB: its length is a 16-bit field.
-        const std::vector<uint8_t> data = ReadLeafData(tree.nodes[leaf], *opened->file, 0x10000);
+        const std::vector<uint8_t> data = ReadLeafData(tree.nodes[leaf], *opened->file, kVersionInfoLimit);
         out.Write(VersionInfoText(ParseVersionInfo(data)));
         if (!all) break;
         leaf = tree.FirstLeafOfType(kRtVersion, leaf);
@@ -120,7 +119,7 @@ int RunManifest(const std::vector<std::string>& words, TextOutput& out) {
         out.Line(std::string("无清单") + BeyondCountNote(opened->tree));
         return out.Finish() ? 0 : kExitWriteError;
     }
-    std::string text = DecodeDocument(ReadLeafData(opened->tree.nodes[leaf], *opened->file)).text;
+    std::string text = DecodeDocument(ReadLeafData(opened->tree.nodes[leaf], *opened->file, kManifestLimit)).text;
     if (!text.empty() && !text.ends_with("\r\n")) text += "\r\n";
     out.Write(text);
     return out.Finish() ? 0 : kExitWriteError;

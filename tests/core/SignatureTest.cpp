@@ -155,7 +155,7 @@ TEST_F(SignatureTest, TimeStampKeepsAnExpiredSignerValid) {
     ASSERT_EQ(stamped.signatures.size(), 1u);
     const SignatureReport& s = stamped.signatures[0];
     ASSERT_TRUE(s.timeStamp.has_value());
-    EXPECT_EQ(s.timeStamp->kind, "RFC 3161");
+    EXPECT_EQ(s.timeStamp->kind, TimeStampKind::Rfc3161);
     EXPECT_TRUE(s.timeStamp->verifies) << s.timeStamp->problem;
     EXPECT_EQ(s.timeStamp->authority, "CN=Vantle Test Time Stamping");
     EXPECT_LE(std::llabs(s.timeStamp->time - static_cast<int64_t>(std::time(nullptr))), 3600);

@@ -7,6 +7,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 
@@ -136,55 +137,32 @@ void AppendGuid(std::string& out, const uint8_t* g) {
                  g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+
+}  // namespace
+
+const char* CorFieldName(const CorField& field, uint32_t flags) {
+    return field.offset == kCorEntryPointOffset && (flags & kCorNativeEntryPoint) ? "EntryPointRVA" : field.label;
 }
 
-constexpr uint32_t kNativeEntryPoint = 0x10;
+namespace {
 
 // The flags by name in brackets ("(ILONLY STRONGNAMESIGNED)"), bits without a name as one hex
 // number after them; empty for no flags.
 std::string CorFlagNames(uint32_t flags) {
-    constexpr std::pair<uint32_t, const char*> kNames[] = {
-        {0x1, "ILONLY"},           {0x2, "32BITREQUIRED"},      {0x20000, "32BITPREFERRED"}, {0x4, "IL_LIBRARY"},
-        {0x8, "STRONGNAMESIGNED"}, {0x10, "NATIVE_ENTRYPOINT"}, {0x10000, "TRACKDEBUGDATA"},
-    };
     std::string out;
     const char* sep = "(";
     uint32_t rest = flags;
-    for (const auto& [bit, name] : kNames) {
-        if (!(flags & bit)) continue;
+    for (const CorFlag& f : kCorFlags) {
+        if (!(flags & f.bit)) continue;
         out += sep;
-        out += name;
+        out += f.name;
         sep = " ";
-        rest &= ~bit;
+        rest &= ~f.bit;
     }
     if (rest != 0) AppendFormat(out, "%s%08X", sep, rest);
     if (flags != 0) out += ')';
     return out;
 }
-
-// The header's fields in order: a value of 2 or 4 bytes, or a directory (RVA and size).
-enum class CorFieldKind : uint8_t { Word, Dword, Directory };
-struct CorField {
-    uint32_t offset;
-    const char* label;
-    CorFieldKind kind;
-};
-constexpr CorField kCorFields[] = {
-    {0, "cb", CorFieldKind::Dword},
-    {4, "MajorRuntimeVersion", CorFieldKind::Word},
-    {6, "MinorRuntimeVersion", CorFieldKind::Word},
-    {8, "MetaData", CorFieldKind::Directory},
-    {16, "Flags", CorFieldKind::Dword},
-    {20, "EntryPointToken", CorFieldKind::Dword},
-    {24, "Resources", CorFieldKind::Directory},
-    {32, "StrongNameSignature", CorFieldKind::Directory},
-    {40, "CodeManagerTable", CorFieldKind::Directory},
-    {48, "VTableFixups", CorFieldKind::Directory},
-    {56, "ExportAddressTableJumps", CorFieldKind::Directory},
-    {64, "ManagedNativeHeader", CorFieldKind::Directory},
-};
 
 EditorField CorValueField(int id, std::string label, uint32_t value, int digits) {
     EditorField field;
@@ -200,20 +178,20 @@ EditorField CorValueField(int id, std::string label, uint32_t value, int digits)
 std::vector<EditorField> CorHeaderFields(const std::vector<uint8_t>& h, std::string& out) {
     std::vector<EditorField> fields;
     int id = kClrFirstFieldId;
-    const uint32_t flags = Le32(&h[16]);
+    const uint32_t flags = Le32(&h[kCorFlagsOffset]);
     for (const CorField& f : kCorFields) {
-        std::string label = f.offset == 20 && (flags & kNativeEntryPoint) ? "EntryPointRVA" : f.label;
+        std::string label = CorFieldName(f, flags);
         label += ':';
         const uint8_t* p = &h[f.offset];
         switch (f.kind) {
-            case CorFieldKind::Word: fields.push_back(CorValueField(id++, label, uint32_t{p[0]} | uint32_t{p[1]} << 8, 4)); break;
+            case CorFieldKind::Word: fields.push_back(CorValueField(id++, label, Le16(p), 4)); break;
             case CorFieldKind::Dword: fields.push_back(CorValueField(id++, label, Le32(p), 8)); break;
             case CorFieldKind::Directory:
                 fields.push_back(CorValueField(id++, label, Le32(p), 8));
                 fields.push_back(CorValueField(id++, "", Le32(p + 4), 8));
                 break;
         }
-        if (f.offset == 16) fields.back().rightLabel = CorFlagNames(flags);
+        if (f.offset == kCorFlagsOffset) fields.back().rightLabel = CorFlagNames(flags);
         if (f.kind == CorFieldKind::Directory) {
             out += FieldLine(label, fields[fields.size() - 2].text + " " + fields.back().text, "");
         } else {

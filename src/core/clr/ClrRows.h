@@ -88,6 +88,52 @@ ClrIdentity ReadClrIdentity(const Metadata& m);
 
 inline constexpr uint32_t kCorHeaderSize = 72;
 
+// IMAGE_COR20_HEADER's fields in order: a value of 2 or 4 bytes, or a directory (RVA and size).
+enum class CorFieldKind : uint8_t { Word, Dword, Directory };
+struct CorField {
+    uint32_t offset;
+    const char* label;
+    CorFieldKind kind;
+};
+inline constexpr CorField kCorFields[] = {
+    {0, "cb", CorFieldKind::Dword},
+    {4, "MajorRuntimeVersion", CorFieldKind::Word},
+    {6, "MinorRuntimeVersion", CorFieldKind::Word},
+    {8, "MetaData", CorFieldKind::Directory},
+    {16, "Flags", CorFieldKind::Dword},
+    {20, "EntryPointToken", CorFieldKind::Dword},
+    {24, "Resources", CorFieldKind::Directory},
+    {32, "StrongNameSignature", CorFieldKind::Directory},
+    {40, "CodeManagerTable", CorFieldKind::Directory},
+    {48, "VTableFixups", CorFieldKind::Directory},
+    {56, "ExportAddressTableJumps", CorFieldKind::Directory},
+    {64, "ManagedNativeHeader", CorFieldKind::Directory},
+};
+inline constexpr uint32_t kCorFlagsOffset = 16;
+inline constexpr uint32_t kCorEntryPointOffset = 20;
+static_assert(kCorFields[4].offset == kCorFlagsOffset && kCorFields[5].offset == kCorEntryPointOffset);
+
+// The flags of Flags, in the order the viewer names them: the bit, its name there, the constant.
+struct CorFlag {
+    uint32_t bit;
+    const char* name;
+    const char* constant;
+};
+inline constexpr CorFlag kCorFlags[] = {
+    {0x1, "ILONLY", "COMIMAGE_FLAGS_ILONLY"},
+    {0x2, "32BITREQUIRED", "COMIMAGE_FLAGS_32BITREQUIRED"},
+    {0x20000, "32BITPREFERRED", "COMIMAGE_FLAGS_32BITPREFERRED"},
+    {0x4, "IL_LIBRARY", "COMIMAGE_FLAGS_IL_LIBRARY"},
+    {0x8, "STRONGNAMESIGNED", "COMIMAGE_FLAGS_STRONGNAMESIGNED"},
+    {0x10, "NATIVE_ENTRYPOINT", "COMIMAGE_FLAGS_NATIVE_ENTRYPOINT"},
+    {0x10000, "TRACKDEBUGDATA", "COMIMAGE_FLAGS_TRACKDEBUGDATA"},
+};
+// With this flag the entry point field holds an RVA (EntryPointRVA), else a token.
+inline constexpr uint32_t kCorNativeEntryPoint = 0x10;
+
+// The field's name: "EntryPointRVA" for the entry point of a native entry point, else its label.
+const char* CorFieldName(const CorField& field, uint32_t flags);
+
 struct ClrListing {
     bool present = false;  // the image has a COM descriptor directory
     // The data directory entry as the loader reads it (beyond the count, layout), and what the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/image/LittleEndian.h"
 #include "core/image/TextFormat.h"
 
 namespace vantle {
@@ -116,11 +117,6 @@ const CodedSchema kCoded[kCodedKinds] = {
     {1, {T::TypeDef, T::MethodDef}},
 };
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
 
 constexpr uint32_t kRootSignature = 0x424A5342;  // "BSJB"
 constexpr uint32_t kMaxStreamName = 32;

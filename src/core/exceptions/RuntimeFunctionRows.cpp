@@ -5,6 +5,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
 #include "core/image/ValueFormat.h"
@@ -200,10 +201,7 @@ RuntimeFunctionListing ListRuntimeFunctions(const ViewerFile& source, const Sect
     const bool arm64 = machine == kMachineArm64;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = &bytes[i * entrySize];
-        for (unsigned w = 0; w < words; ++w) {
-            const uint8_t* p = entry + 4 * w;
-            values.push_back(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-        }
+        for (unsigned w = 0; w < words; ++w) values.push_back(Le32(entry + 4 * w));
         const uint32_t begin = values[i * stride];
         if (layout == FunctionTableLayout::Arm) values.push_back(ArmFunctionLength(values[i * stride + 1], arm64, *file, *translator));
         const uint32_t section = translator->Place(begin).section;

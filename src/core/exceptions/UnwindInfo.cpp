@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "core/image/LittleEndian.h"
 #include "core/image/TextFormat.h"
 
 namespace vantle {
@@ -49,10 +50,6 @@ void AppendCut(std::string& out, const RecordBytes& record, size_t needed, const
     AppendFormat(out, "(*%s超出%s)\r\n", what, pastFile ? "文件" : (record.inSection ? "所在区段" : "文件头"));
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Slots an x64 unwind code takes, operands included.
 unsigned X64Slots(uint8_t op, uint8_t info, uint8_t version) {

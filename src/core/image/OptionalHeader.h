@@ -11,6 +11,7 @@
 
 #include "core/image/ImageFile.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 
 namespace vantle {
 
@@ -48,12 +49,7 @@ struct OptionalHeaderBytes {
 
     // A little-endian field of `width` (1 to 8) bytes at `offset`; bytes past the record
     // read as 0.
-    uint64_t Field(size_t offset, unsigned width) const {
-        uint64_t value = 0;
-        for (unsigned i = width; i-- > 0;)
-            value = (value << 8) | (offset + i < Size ? bytes[offset + i] : 0u);
-        return value;
-    }
+    uint64_t Field(size_t offset, unsigned width) const { return LittleEndianAt(bytes, offset, width); }
     uint8_t Field8(size_t offset) const { return static_cast<uint8_t>(Field(offset, 1)); }
     uint16_t Field16(size_t offset) const { return static_cast<uint16_t>(Field(offset, 2)); }
     uint32_t Field32(size_t offset) const { return static_cast<uint32_t>(Field(offset, 4)); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,16 @@ private:
     uint32_t tableEnd_ = 0;
     bool valid_ = true;
 };
+
+// The alignment field of a section's Characteristics (and a TLS directory's), bits 20 to 23: 0 for
+// none, 15 reserved, else an alignment of 1 << (n - 1) bytes.
+inline unsigned AlignmentField(uint32_t characteristics) { return (characteristics >> 20) & 0xF; }
+// The alignment in bytes, nullopt for none and the reserved value.
+inline std::optional<uint32_t> AlignmentBytes(uint32_t characteristics) {
+    const unsigned n = AlignmentField(characteristics);
+    if (n == 0 || n == 15) return std::nullopt;
+    return uint32_t{1} << (n - 1);
+}
 
 // A translated address with its label: "文件头" (in the headers), "超出范围" (out of range),
 // a section's label, or empty.

@@ -1,5 +1,7 @@
 // The JSON form of the exception directory viewer (exceptions) and the .NET header viewer (clr).
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "core/exceptions/RuntimeFunctionRows.h"
 #include "core/exceptions/UnwindInfo.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/json/JsonViews.h"
 
 namespace vantle {
@@ -25,20 +28,15 @@ const char* LayoutKey(FunctionTableLayout layout) {
     return "other";
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
-// The flags of IMAGE_COR20_HEADER's Flags.
-constexpr JsonFlag kCorFlags[] = {
-    {0x1, "COMIMAGE_FLAGS_ILONLY"},
-    {0x2, "COMIMAGE_FLAGS_32BITREQUIRED"},
-    {0x4, "COMIMAGE_FLAGS_IL_LIBRARY"},
-    {0x8, "COMIMAGE_FLAGS_STRONGNAMESIGNED"},
-    {0x10, "COMIMAGE_FLAGS_NATIVE_ENTRYPOINT"},
-    {0x10000, "COMIMAGE_FLAGS_TRACKDEBUGDATA"},
-    {0x20000, "COMIMAGE_FLAGS_32BITPREFERRED"},
-};
+// The flags of IMAGE_COR20_HEADER's Flags by their constants, in the order of their bits.
+constexpr auto MakeCorJsonFlags() {
+    std::array<JsonFlag, std::size(kCorFlags)> flags{};
+    for (size_t i = 0; i < flags.size(); ++i) flags[i] = {kCorFlags[i].bit, kCorFlags[i].constant};
+    std::sort(flags.begin(), flags.end(), [](const JsonFlag& a, const JsonFlag& b) { return a.value < b.value; });
+    return flags;
+}
+constexpr auto kCorJsonFlags = MakeCorJsonFlags();
 
 // A row's cells as the list's texts, under `keys`.
 void CellMembers(JsonWriter& w, const RowTable& rows, size_t row, std::initializer_list<std::pair<size_t, std::string_view>> keys) {
@@ -149,28 +147,26 @@ void WriteClrJson(JsonWriter& w, const JsonViewContext& context) {
             w.Member("file_offset", clr.headerOffset);
             if (clr.headerHeld < kCorHeaderSize) anomalies.Add("cb", "header_truncated");
             const uint8_t* h = clr.headerBytes.data();
-            // IMAGE_COR20_HEADER; each data directory as {VirtualAddress, Size}.
-            auto directory = [&](std::string_view key, size_t at) {
-                w.Key(key);
-                w.StartObject();
-                w.Member("VirtualAddress", Le32(h + at));
-                w.Member("Size", Le32(h + at + 4));
-                w.EndObject();
-            };
-            w.Member("cb", Le32(h));
-            w.Member("MajorRuntimeVersion", static_cast<uint16_t>(h[4] | h[5] << 8));
-            w.Member("MinorRuntimeVersion", static_cast<uint16_t>(h[6] | h[7] << 8));
-            directory("MetaData", 8);
-            const uint32_t flags = Le32(h + 16);
-            w.FlagsMember("Flags", flags, kCorFlags);
-            // The same field is a token, or an RVA when the entry point is native.
-            w.Member((flags & 0x10) != 0 ? "EntryPointRVA" : "EntryPointToken", Le32(h + 20));
-            directory("Resources", 24);
-            directory("StrongNameSignature", 32);
-            directory("CodeManagerTable", 40);
-            directory("VTableFixups", 48);
-            directory("ExportAddressTableJumps", 56);
-            directory("ManagedNativeHeader", 64);
+            // IMAGE_COR20_HEADER's fields as the viewer shows them; each data directory as
+            // {VirtualAddress, Size}; the entry point field under the name its flag gives it.
+            const uint32_t flags = Le32(h + kCorFlagsOffset);
+            for (const CorField& f : kCorFields) {
+                const uint8_t* p = h + f.offset;
+                switch (f.kind) {
+                    case CorFieldKind::Word: w.Member(f.label, Le16(p)); break;
+                    case CorFieldKind::Dword:
+                        if (f.offset == kCorFlagsOffset) w.FlagsMember(f.label, flags, kCorJsonFlags);
+                        else w.Member(CorFieldName(f, flags), Le32(p));
+                        break;
+                    case CorFieldKind::Directory:
+                        w.Key(f.label);
+                        w.StartObject();
+                        w.Member("VirtualAddress", Le32(p));
+                        w.Member("Size", Le32(p + 4));
+                        w.EndObject();
+                        break;
+                }
+            }
         }
     }
     w.Key("metadata");

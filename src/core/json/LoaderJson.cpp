@@ -134,8 +134,7 @@ void WriteTlsJson(JsonWriter& w, const JsonViewContext& context) {
         // The alignment field of Characteristics (bits 20 to 23), in bytes; null when absent.
         const uint64_t characteristics =
             LayoutValue(kTlsDirectoryFields[kTlsCharacteristicsRow], page.is64, page.bytes.data());
-        const uint64_t align = (characteristics >> 20) & 0xF;
-        if (align >= 1 && align <= 14) w.Member("alignment", uint64_t{1} << (align - 1));
+        if (const auto bytes = AlignmentBytes(static_cast<uint32_t>(characteristics))) w.Member("alignment", *bytes);
         else w.NullMember("alignment");
     }
     if (page.anomaly != nullptr) anomalies.Add(page.present ? "rows" : "file_offset", page.anomaly);
@@ -207,31 +206,14 @@ void WriteLoadConfigJson(JsonWriter& w, const JsonViewContext& context) {
 }
 
 void WriteMitigationsJson(JsonWriter& w, const JsonViewContext& context) {
-    // A stable key for each feature the report lists, by its name there.
-    static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-        {"ASLR", "aslr"},
-        {"高熵 ASLR", "high_entropy_aslr"},
-        {"DEP/NX", "dep"},
-        {"CFG", "cfg"},
-        {"CET 影子栈兼容", "cet_shadow_stack"},
-        {"SafeSEH", "safeseh"},
-        {"/GS", "gs"},
-        {"强制完整性检查", "force_integrity"},
-        {"AppContainer", "appcontainer"},
-        {"禁用隔离", "no_isolation"},
-        {"数字签名", "signed"},
-    };
     const MitigationRows rows = ListMitigations(ViewerFile::Over(context.file), context.sections);
     w.StartObject();
     w.Key("rows");
     w.StartArray();
     for (size_t r = 0; r < rows.RowCount(); ++r) {
         const MitigationRows::Row& row = rows.At(r);
-        std::string_view key;
-        for (const auto& [name, k] : kKeys)
-            if (row.name == name) key = k;
         w.StartObject();
-        w.Member("feature", key);
+        w.Member("feature", MitigationKey(row.feature));
         w.Member("name", std::string_view(row.name));
         w.Member("state", row.state == kYes ? "yes" : row.state == kNo ? "no" : "not_applicable");
         w.Member("state_text", std::string_view(row.state));

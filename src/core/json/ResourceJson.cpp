@@ -13,7 +13,6 @@ namespace vantle {
 namespace {
 
 // Version information is at most 64 KiB: its length is a 16-bit field.
-constexpr size_t kVersionInfoLimit = 0x10000;
 
 // What a node's flags say that kept the walk short, as anomaly codes.
 void AddNodeAnomalies(JsonAnomalies& anomalies, const std::string& where, uint16_t flags) {
@@ -207,7 +206,7 @@ void WriteManifestJson(JsonWriter& w, const JsonViewContext& context) {
         w.NullMember("encoding");
         w.NullMember("text");
     } else {
-        const DecodedText decoded = DecodeDocument(ReadLeafData(tree.nodes[leaf], context.file));
+        const DecodedText decoded = DecodeDocument(ReadLeafData(tree.nodes[leaf], context.file, kManifestLimit));
         WriteResourceOf(w, tree, context.file, leaf);
         w.Member("encoding", EncodingName(decoded.encoding));
         w.Member("text", decoded.text);

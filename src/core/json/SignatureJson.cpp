@@ -214,7 +214,7 @@ void WriteSignatureJson(JsonWriter& w, const JsonViewContext& context) {
             } else {
                 const TimeStamp& t = *s.timeStamp;
                 w.StartObject();
-                w.Member("kind", t.kind == "RFC 3161" ? "rfc3161" : "countersignature");
+                w.Member("kind", TimeStampKindKey(t.kind));
                 w.Key("time");
                 if (t.timeKnown) w.Int(t.time);
                 else w.Null();

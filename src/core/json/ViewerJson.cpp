@@ -128,8 +128,7 @@ void WriteSectionsJson(JsonWriter& w, const JsonViewContext& context) {
         w.Member("NumberOfLinenumbers", s.NumberOfLinenumbers());
         w.FlagsMember("Characteristics", s.Characteristics(), kSectionBitFlags);
         // The alignment field: 1 << (n - 1) bytes for n from 1 to 14, nothing for 0, 15 reserved.
-        const uint32_t align = (s.Characteristics() & kSectionAlignMask) >> 20;
-        if (align >= 1 && align <= 14) w.Member("alignment", uint32_t{1} << (align - 1));
+        if (const auto bytes = AlignmentBytes(s.Characteristics())) w.Member("alignment", *bytes);
         else w.NullMember("alignment");
         w.EndObject();
     }
@@ -321,8 +320,7 @@ void WriteDelayImportsJson(JsonWriter& w, const JsonViewContext& context) {
         const std::string where = JsonWhere("rows", r);
         w.StartObject();
         w.Member("index", static_cast<uint64_t>(r));
-        DescriptorNameMembers(w, ReadRawNameFrom(context.file, d.nameOffset), d.nameOffset, where, "DllNameRVA",
-                              anomalies);
+        DescriptorNameMembers(w, descriptors.rows.Name(r), d.nameOffset, where, "DllNameRVA", anomalies);
         // Bit 0 clear: the addresses are virtual addresses (old linkers), not RVAs.
         w.Member("holds_rvas", d.HoldsRvas());
         w.Member("Attributes", d.attributes);

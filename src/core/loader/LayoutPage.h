@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/editors/EditorPage.h"
+#include "core/image/LittleEndian.h"
 #include "core/loader/LoaderFields.h"
 
 namespace vantle {
@@ -21,9 +22,7 @@ void AppendLayoutFields(EditorPage& page, std::span<const LayoutField> fields, b
 // The value of a field in the structure `bytes`.
 inline uint64_t LayoutValue(const LayoutField& field, bool is64, const uint8_t* bytes) {
     const LayoutPlace& place = is64 ? field.place64 : field.place32;
-    uint64_t v = 0;
-    for (unsigned i = place.width; i-- > 0;) v = (v << 8) | bytes[place.offset + i];
-    return v;
+    return LittleEndian(bytes + place.offset, place.width);
 }
 
 }  // namespace vantle

@@ -10,6 +10,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageFile.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/SectionList.h"
@@ -44,12 +45,5 @@ inline constexpr const char kReadFailedText[] = "(*读文件失败)";
 std::shared_ptr<const AddressTranslator> MakeOwnedTranslator(const SectionList& sections, const ImageFile& file);
 // The caller's translator, not owned: whatever holds it must not outlive `translator`.
 std::shared_ptr<const AddressTranslator> BorrowTranslator(const AddressTranslator& translator);
-
-// Little-endian value of `width` (1 to 8) bytes.
-inline uint64_t LittleEndian(const uint8_t* p, unsigned width) {
-    uint64_t v = 0;
-    for (unsigned i = width; i-- > 0;) v = (v << 8) | p[i];
-    return v;
-}
 
 }  // namespace vantle

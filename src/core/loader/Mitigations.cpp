@@ -72,7 +72,7 @@ MitigationRows::Row SignedRow(const ImageFile& file, const SectionList& sections
         std::string evidence = listing.table.present ? "证书表中无 Authenticode 签名"
                                                      : "未签名" + BeyondCountNote(listing.table.beyondCount);
         for (const std::string& problem : listing.table.problems) evidence += "; " + problem;
-        return {"数字签名", kNo, evidence};
+        return {Mitigation::Signed, kNo, evidence};
     }
     bool decoded = false;
     bool allMatch = true;
@@ -88,10 +88,44 @@ MitigationRows::Row SignedRow(const ImageFile& file, const SectionList& sections
         allMatch = allMatch && s.digestMatches;
         evidence += SignatureLabel(i) + " (" + s.digestAlgorithm + ") " + DigestVerdict(s) + ", " + s.verdict;
     }
-    return {"数字签名", YesNo(decoded && allMatch), evidence};
+    return {Mitigation::Signed, YesNo(decoded && allMatch), evidence};
 }
 
 }  // namespace
+
+const char* MitigationName(Mitigation feature) {
+    switch (feature) {
+        case Mitigation::Aslr: return "ASLR";
+        case Mitigation::HighEntropyAslr: return "高熵 ASLR";
+        case Mitigation::Dep: return "DEP/NX";
+        case Mitigation::Cfg: return "CFG";
+        case Mitigation::CetShadowStack: return "CET 影子栈兼容";
+        case Mitigation::SafeSeh: return "SafeSEH";
+        case Mitigation::Gs: return "/GS";
+        case Mitigation::ForceIntegrity: return "强制完整性检查";
+        case Mitigation::AppContainer: return "AppContainer";
+        case Mitigation::NoIsolation: return "禁用隔离";
+        case Mitigation::Signed: return "数字签名";
+    }
+    return "";
+}
+
+const char* MitigationKey(Mitigation feature) {
+    switch (feature) {
+        case Mitigation::Aslr: return "aslr";
+        case Mitigation::HighEntropyAslr: return "high_entropy_aslr";
+        case Mitigation::Dep: return "dep";
+        case Mitigation::Cfg: return "cfg";
+        case Mitigation::CetShadowStack: return "cet_shadow_stack";
+        case Mitigation::SafeSeh: return "safeseh";
+        case Mitigation::Gs: return "gs";
+        case Mitigation::ForceIntegrity: return "force_integrity";
+        case Mitigation::AppContainer: return "appcontainer";
+        case Mitigation::NoIsolation: return "no_isolation";
+        case Mitigation::Signed: return "signed";
+    }
+    return "";
+}
 
 std::span<const ColumnSpec> MitigationRows::Columns() const { return kColumns; }
 
@@ -131,16 +165,16 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
     std::string aslr = flag(kDynamicBase, "DYNAMIC_BASE");
     if (stripped) aslr += "; IMAGE_FILE_RELOCS_STRIPPED 已设置";
     aslr += hasRelocations ? "; 有重定位表" : "; 无重定位表" + BeyondCountNote(relocations.beyondCount);
-    rows.push_back({"ASLR", YesNo(dynamicBase && hasRelocations), aslr});
+    rows.push_back({Mitigation::Aslr, YesNo(dynamicBase && hasRelocations), aslr});
 
     if (is64) {
-        rows.push_back({"高熵 ASLR", YesNo((dll & kHighEntropyVa) && dynamicBase && hasRelocations),
+        rows.push_back({Mitigation::HighEntropyAslr, YesNo((dll & kHighEntropyVa) && dynamicBase && hasRelocations),
                         flag(kHighEntropyVa, "HIGH_ENTROPY_VA")});
     } else {
-        rows.push_back({"高熵 ASLR", kNotApplicable, "仅用于 PE32+ 映像"});
+        rows.push_back({Mitigation::HighEntropyAslr, kNotApplicable, "仅用于 PE32+ 映像"});
     }
 
-    rows.push_back({"DEP/NX", YesNo(dll & kNxCompat), flag(kNxCompat, "NX_COMPAT")});
+    rows.push_back({Mitigation::Dep, YesNo(dll & kNxCompat), flag(kNxCompat, "NX_COMPAT")});
 
     std::string cfg = flag(kGuardCf, "GUARD_CF");
     if (config.guardFlagsCovered)
@@ -148,38 +182,38 @@ MitigationRows ListMitigations(const ViewerFile& source, const SectionList& sect
                       (config.guardFlags & kGuardCfInstrumented) ? " (CF_INSTRUMENTED)" : "");
     else
         cfg += "; 加载配置无 GuardFlags" + BeyondCountNote(config.beyondCount);
-    rows.push_back({"CFG", YesNo((dll & kGuardCf) && (config.guardFlags & kGuardCfInstrumented)), cfg});
+    rows.push_back({Mitigation::Cfg, YesNo((dll & kGuardCf) && (config.guardFlags & kGuardCfInstrumented)), cfg});
 
     if (ex) {
-        rows.push_back({"CET 影子栈兼容", YesNo(*ex & kExCetCompat),
+        rows.push_back({Mitigation::CetShadowStack, YesNo(*ex & kExCetCompat),
                         Format("扩展DLL特征(调试项类型 20) %08X: CET_COMPAT %s", *ex,
                                (*ex & kExCetCompat) ? "已设置" : "未设置")});
     } else {
-        rows.push_back({"CET 影子栈兼容", kNo, "无扩展DLL特征调试项(类型 20)" + BeyondCountNote(debug.beyondCount)});
+        rows.push_back({Mitigation::CetShadowStack, kNo, "无扩展DLL特征调试项(类型 20)" + BeyondCountNote(debug.beyondCount)});
     }
 
     if (machine != kMachineI386) {
-        rows.push_back({"SafeSEH", kNotApplicable, "仅用于 32 位 x86 映像"});
+        rows.push_back({Mitigation::SafeSeh, kNotApplicable, "仅用于 32 位 x86 映像"});
     } else if (dll & kNoSeh) {
-        rows.push_back({"SafeSEH", kYes, "DllCharacteristics NO_SEH 已设置 (不使用SEH)"});
+        rows.push_back({Mitigation::SafeSeh, kYes, "DllCharacteristics NO_SEH 已设置 (不使用SEH)"});
     } else if (config.seHandlerTable != 0 && config.seHandlerCount != 0) {
-        rows.push_back({"SafeSEH", kYes,
+        rows.push_back({Mitigation::SafeSeh, kYes,
                         Format("SEHandlerTable %08llX, SEHandlerCount %llu",
                                static_cast<unsigned long long>(config.seHandlerTable),
                                static_cast<unsigned long long>(config.seHandlerCount))});
     } else {
-        rows.push_back({"SafeSEH", kNo,
+        rows.push_back({Mitigation::SafeSeh, kNo,
                         config.present ? "加载配置无 SEHandlerTable" : "无加载配置" + BeyondCountNote(config.beyondCount)});
     }
 
     if (config.securityCookie != 0)
-        rows.push_back({"/GS", kYes, Format("SecurityCookie %s", FieldText(is64 ? 8 : 4, config.securityCookie).c_str())});
+        rows.push_back({Mitigation::Gs, kYes, Format("SecurityCookie %s", FieldText(is64 ? 8 : 4, config.securityCookie).c_str())});
     else
-        rows.push_back({"/GS", kNo, config.present ? "SecurityCookie 为 0" : "无加载配置" + BeyondCountNote(config.beyondCount)});
+        rows.push_back({Mitigation::Gs, kNo, config.present ? "SecurityCookie 为 0" : "无加载配置" + BeyondCountNote(config.beyondCount)});
 
-    rows.push_back({"强制完整性检查", YesNo(dll & kForceIntegrity), flag(kForceIntegrity, "FORCE_INTEGRITY")});
-    rows.push_back({"AppContainer", YesNo(dll & kAppContainer), flag(kAppContainer, "APPCONTAINER")});
-    rows.push_back({"禁用隔离", YesNo(dll & kNoIsolation), flag(kNoIsolation, "NO_ISOLATION")});
+    rows.push_back({Mitigation::ForceIntegrity, YesNo(dll & kForceIntegrity), flag(kForceIntegrity, "FORCE_INTEGRITY")});
+    rows.push_back({Mitigation::AppContainer, YesNo(dll & kAppContainer), flag(kAppContainer, "APPCONTAINER")});
+    rows.push_back({Mitigation::NoIsolation, YesNo(dll & kNoIsolation), flag(kNoIsolation, "NO_ISOLATION")});
     rows.push_back(SignedRow(*file, sections));
     return MitigationRows(std::move(rows));
 }

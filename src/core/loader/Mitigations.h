@@ -17,10 +17,32 @@ inline constexpr const char kYes[] = "是";
 inline constexpr const char kNo[] = "否";
 inline constexpr const char kNotApplicable[] = "不适用";
 
+// The features the report lists, in its order.
+enum class Mitigation {
+    Aslr,
+    HighEntropyAslr,
+    Dep,
+    Cfg,
+    CetShadowStack,
+    SafeSeh,
+    Gs,
+    ForceIntegrity,
+    AppContainer,
+    NoIsolation,
+    Signed,
+};
+// The feature's name in the report ("ASLR", "高熵 ASLR", ...) and its stable key for data
+// ("aslr", "high_entropy_aslr", ...).
+const char* MitigationName(Mitigation feature);
+const char* MitigationKey(Mitigation feature);
+
 // 安全特性, 状态, 依据.
 class MitigationRows : public RowTable {
 public:
     struct Row {
+        Row(Mitigation f, std::string s, std::string e)
+            : feature(f), name(MitigationName(f)), state(std::move(s)), evidence(std::move(e)) {}
+        Mitigation feature;
         std::string name;
         std::string state;     // kYes, kNo or kNotApplicable
         std::string evidence;

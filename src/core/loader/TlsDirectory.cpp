@@ -25,10 +25,9 @@ constexpr size_t kArrayPiece = 16 * 1024;  // a multiple of both entry widths
 }  // namespace
 
 std::string AlignmentText(uint32_t characteristics) {
-    const unsigned n = (characteristics >> 20) & 0xF;
-    if (n == 0) return "(未指定)";
-    if (n == 15) return "未知(15)";
-    return Format("IMAGE_SCN_ALIGN_%uBYTES", 1u << (n - 1));
+    if (const std::optional<uint32_t> bytes = AlignmentBytes(characteristics))
+        return Format("IMAGE_SCN_ALIGN_%uBYTES", *bytes);
+    return AlignmentField(characteristics) == 0 ? "(未指定)" : "未知(15)";
 }
 
 std::span<const ColumnSpec> TlsCallbackRows::Columns() const { return kCallbackColumns; }

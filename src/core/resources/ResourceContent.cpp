@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/image/LittleEndian.h"
 #include "core/image/TextFormat.h"
 #include "core/resources/ResourceNames.h"
 #include "core/resources/TextDecode.h"
@@ -15,10 +16,6 @@ constexpr size_t kGroupHeaderSize = 6;
 constexpr size_t kGroupEntrySize = 14;
 constexpr size_t kFileEntrySize = 16;
 
-uint16_t U16(std::span<const uint8_t> d, size_t at) {
-    return at + 2 <= d.size() ? static_cast<uint16_t>(d[at] | d[at + 1] << 8) : 0;
-}
-uint32_t U32(std::span<const uint8_t> d, size_t at) { return uint32_t{U16(d, at)} | uint32_t{U16(d, at + 2)} << 16; }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -79,10 +76,10 @@ ImageShape ShapeOf(std::span<const uint8_t> image) {
         s.height = be32(20);
         s.bitCount = 32;
     } else {
-        s.width = U32(image, 4);
-        s.height = U32(image, 8) / 2;
-        s.planes = U16(image, 12);
-        s.bitCount = U16(image, 14);
+        s.width = Le32At(image, 4);
+        s.height = Le32At(image, 8) / 2;
+        s.planes = Le16At(image, 12);
+        s.bitCount = Le16At(image, 14);
     }
     return s;
 }
@@ -119,7 +116,7 @@ std::string StringTableText(std::span<const uint8_t> data, const ResourceNode& n
             at = data.size();
             continue;
         }
-        const size_t length = size_t{U16(data, at)} * 2;
+        const size_t length = size_t{Le16At(data, at)} * 2;
         at += 2;
         const size_t held = std::min(length, data.size() - at);
         out += OneLine(Utf16ToUtf8(data.subspan(at, held)));
@@ -132,8 +129,8 @@ std::string StringTableText(std::span<const uint8_t> data, const ResourceNode& n
 
 ResourceGroup ReadGroup(const ResourceTree& tree, uint32_t groupLeaf, std::span<const uint8_t> data) {
     ResourceGroup group;
-    group.cursor = TypeIdOf(tree, groupLeaf) == kRtGroupCursor || U16(data, 2) == 2;
-    size_t count = U16(data, 4);
+    group.cursor = TypeIdOf(tree, groupLeaf) == kRtGroupCursor || Le16At(data, 2) == 2;
+    size_t count = Le16At(data, 4);
     const size_t held = data.size() > kGroupHeaderSize ? (data.size() - kGroupHeaderSize) / kGroupEntrySize : 0;
     if (count > held) {
         count = held;
@@ -146,17 +143,17 @@ ResourceGroup ReadGroup(const ResourceTree& tree, uint32_t groupLeaf, std::span<
         const size_t at = kGroupHeaderSize + i * kGroupEntrySize;
         GroupMember m;
         if (group.cursor) {
-            m.width = U16(data, at);
-            m.height = U16(data, at + 2);
+            m.width = Le16At(data, at);
+            m.height = Le16At(data, at + 2);
         } else {
             m.width = data[at];
             m.height = data[at + 1];
             m.colors = data[at + 2];
         }
-        m.planes = U16(data, at + 4);
-        m.bitCount = U16(data, at + 6);
-        m.bytesInRes = U32(data, at + 8);
-        m.id = U16(data, at + 12);
+        m.planes = Le16At(data, at + 4);
+        m.bitCount = Le16At(data, at + 6);
+        m.bytesInRes = Le32At(data, at + 8);
+        m.id = Le16At(data, at + 12);
         m.leaf = FindMember(tree, group.cursor ? kRtCursor : kRtIcon, m.id, language);
         group.members.push_back(m);
     }
@@ -202,8 +199,8 @@ std::vector<uint8_t> AssembleGroupFile(const ResourceTree& tree, const ImageFile
             out.push_back(ByteSize(m.height / 2u));
             out.push_back(0);
             out.push_back(0);
-            Put16(out, U16(image, 0));
-            Put16(out, U16(image, 2));
+            Put16(out, Le16At(image, 0));
+            Put16(out, Le16At(image, 2));
             image = image.subspan(std::min<size_t>(4, image.size()));
         } else {
             out.push_back(static_cast<uint8_t>(m.width));
@@ -236,8 +233,8 @@ std::vector<uint8_t> SingleImageFile(std::span<const uint8_t> data, bool cursor)
     out.push_back(0);
     out.push_back(0);
     if (cursor) {
-        Put16(out, U16(data, 0));
-        Put16(out, U16(data, 2));
+        Put16(out, Le16At(data, 0));
+        Put16(out, Le16At(data, 2));
     } else {
         Put16(out, shape.planes);
         Put16(out, shape.bitCount);
@@ -249,10 +246,10 @@ std::vector<uint8_t> SingleImageFile(std::span<const uint8_t> data, bool cursor)
 }
 
 std::vector<uint8_t> BitmapFile(std::span<const uint8_t> data) {
-    const uint32_t headerSize = U32(data, 0);
-    const uint16_t bitCount = U16(data, 14);
-    const uint32_t compression = U32(data, 16);
-    uint64_t colors = U32(data, 32);
+    const uint32_t headerSize = Le32At(data, 0);
+    const uint16_t bitCount = Le16At(data, 14);
+    const uint32_t compression = Le32At(data, 16);
+    uint64_t colors = Le32At(data, 32);
     if (headerSize == 12) {
         // The old core header: three bytes per colour, always the full table.
         colors = bitCount <= 8 ? (uint64_t{1} << bitCount) * 3 : 0;

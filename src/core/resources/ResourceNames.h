@@ -1,6 +1,7 @@
 #pragma once
 // The names analysts know resource types and languages by.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,11 @@ inline constexpr uint32_t kRtGroupIcon = 14;
 inline constexpr uint32_t kRtVersion = 16;
 inline constexpr uint32_t kRtHtml = 23;
 inline constexpr uint32_t kRtManifest = 24;
+
+// The most of a resource's data the views read for the version information (its length is a
+// 16-bit field) and for a manifest (a short XML text; a hostile Size is not read whole).
+inline constexpr size_t kVersionInfoLimit = 0x10000;
+inline constexpr size_t kManifestLimit = 0x100000;
 
 // "RT_ICON" for a standard type id, nullptr for any other.
 const char* StandardTypeName(uint32_t id);

@@ -369,7 +369,7 @@ private:
 
     TimeStamp Rfc3161(std::string_view der, std::string_view signature) {
         TimeStamp t;
-        t.kind = "RFC 3161";
+        t.kind = TimeStampKind::Rfc3161;
         Pkcs7Ptr token(DecodeDer(d2i_PKCS7, der));
         TstInfoPtr info(token ? PKCS7_to_TS_TST_INFO(token.get()) : nullptr);
         ERR_clear_error();
@@ -404,7 +404,7 @@ private:
 
     TimeStamp CounterSignature(std::string_view der, std::string_view signature, STACK_OF(X509) * certs) {
         TimeStamp t;
-        t.kind = "计数器签名";
+        t.kind = TimeStampKind::CounterSignature;
         SignerInfoPtr cs(DecodeDer(d2i_PKCS7_SIGNER_INFO, der));
         ERR_clear_error();
         if (!cs) {
@@ -482,6 +482,14 @@ std::string FormatLocalTime(int64_t seconds) {
     if (localtime_r(&t, &tm) == nullptr) return "无效时间";
     return Format("%04d.%02d.%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
+}
+
+const char* TimeStampKindText(TimeStampKind kind) {
+    return kind == TimeStampKind::Rfc3161 ? "RFC 3161" : "计数器签名";
+}
+
+const char* TimeStampKindKey(TimeStampKind kind) {
+    return kind == TimeStampKind::Rfc3161 ? "rfc3161" : "countersignature";
 }
 
 SignatureListing ReadSignatures(const ImageFile& file, const SectionList& sections, const TrustOptions& options) {

@@ -26,8 +26,15 @@ struct CertificateSummary {
     std::string sha256;
 };
 
+// An RFC 3161 time stamp token (unauthenticated attribute 1.3.6.1.4.1.311.3.3.1), or the legacy
+// PKCS #9 counter-signature.
+enum class TimeStampKind { Rfc3161, CounterSignature };
+// "RFC 3161" or "计数器签名", as the rows show it; "rfc3161" or "countersignature" for data.
+const char* TimeStampKindText(TimeStampKind kind);
+const char* TimeStampKindKey(TimeStampKind kind);
+
 struct TimeStamp {
-    std::string kind;       // "RFC 3161" or "计数器签名"
+    TimeStampKind kind = TimeStampKind::Rfc3161;
     bool timeKnown = false;
     int64_t time = 0;       // seconds since 1970 (UTC)
     std::string timeText;   // local time

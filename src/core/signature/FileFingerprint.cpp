@@ -264,6 +264,65 @@ private:
     bool ended_ = false;
 };
 
+// The sections' names and data ranges into `result`, and their indices in the order their data
+// starts.
+std::vector<size_t> StartSections(const ImageFile& file, const SectionList& sections, FileFingerprint& result) {
+    const uint32_t fileAlignment = GetFileAlignment(file);
+    const auto& records = sections.Records();
+    result.sections.resize(records.size());
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        result.sections[i].name = FormatSectionName(records[i].Name());
+        result.sections[i].data = SectionDataRange(records[i], fileAlignment, result.size);
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return result.sections[a].data.begin < result.sections[b].data.begin;
+    });
+    return order;
+}
+
+// After the pass: the digests of the sections without data, and of those left out of it (`later`),
+// read through `buffer` (`blockSize` bytes).
+void HashSectionsAfterThePass(const ImageFile& file, const std::vector<size_t>& later, uint8_t* buffer,
+                              size_t blockSize, FileFingerprint& result) {
+    const uint64_t fileSize = result.size;
+    // Sections without data; then those left out of the pass, each read on its own while the
+    // bytes read for them stay within the size of the file again.
+    for (SectionFingerprint& f : result.sections) {
+        if (f.data.begin != f.data.end) continue;
+        f.md5 = Digest::Hex(DigestKind::Md5, {});
+        f.sha256 = Digest::Hex(DigestKind::Sha256, {});
+        f.computed = true;
+    }
+    uint64_t budget = std::max<uint64_t>(fileSize, 64 * 1024 * 1024);
+    for (size_t index : later) {
+        const SectionData& d = result.sections[index].data;
+        if (d.end - d.begin > budget) continue;
+        budget -= d.end - d.begin;
+        Digest sectionMd5(DigestKind::Md5), sectionSha256(DigestKind::Sha256);
+        ByteCounts counts;
+        bool complete = true;
+        for (uint64_t at = d.begin; at < d.end;) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(blockSize, d.end - at));
+            if (file.ReadContents(at, buffer, n) != n) {
+                complete = false;
+                break;
+            }
+            sectionMd5.Update(buffer, n);
+            sectionSha256.Update(buffer, n);
+            counts.Add(buffer, n);
+            at += n;
+        }
+        if (!complete) continue;
+        SectionFingerprint& f = result.sections[index];
+        f.md5 = sectionMd5.FinishHex();
+        f.sha256 = sectionSha256.FinishHex();
+        f.entropy = Entropy(counts);
+        f.computed = true;
+    }
+}
+
 }  // namespace
 
 FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sections,
@@ -274,19 +333,7 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     const AuthenticodeLayout layout = GetAuthenticodeLayout(file);
     result.checksumStored = file.Read32(layout.checksumOffset);
 
-    // The sections in the order their data starts.
-    const uint32_t fileAlignment = GetFileAlignment(file);
-    const auto& records = sections.Records();
-    result.sections.resize(records.size());
-    std::vector<size_t> order(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        result.sections[i].name = FormatSectionName(records[i].Name());
-        result.sections[i].data = SectionDataRange(records[i], fileAlignment, fileSize);
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return result.sections[a].data.begin < result.sections[b].data.begin;
-    });
+    const std::vector<size_t> order = StartSections(file, sections, result);
 
     const std::optional<uint64_t> overlayOffset = OverlayOffset(file, sections);
     result.overlay.present = overlayOffset.has_value();
@@ -425,41 +472,7 @@ FileFingerprint ComputeFingerprint(const ImageFile& file, const SectionList& sec
     }
     if (result.readFailed) return result;
 
-    // Sections without data; then those left out of the pass, each read on its own while the
-    // bytes read for them stay within the size of the file again.
-    for (SectionFingerprint& f : result.sections) {
-        if (f.data.begin != f.data.end) continue;
-        f.md5 = Digest::Hex(DigestKind::Md5, {});
-        f.sha256 = Digest::Hex(DigestKind::Sha256, {});
-        f.computed = true;
-    }
-    uint64_t budget = std::max<uint64_t>(fileSize, 64 * 1024 * 1024);
-    for (size_t index : later) {
-        const SectionData& d = result.sections[index].data;
-        if (d.end - d.begin > budget) continue;
-        budget -= d.end - d.begin;
-        Digest sectionMd5(DigestKind::Md5), sectionSha256(DigestKind::Sha256);
-        ByteCounts counts;
-        uint8_t* buffer = ring[0].data.get();
-        bool complete = true;
-        for (uint64_t at = d.begin; at < d.end;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(blockSize, d.end - at));
-            if (file.ReadContents(at, buffer, n) != n) {
-                complete = false;
-                break;
-            }
-            sectionMd5.Update(buffer, n);
-            sectionSha256.Update(buffer, n);
-            counts.Add(buffer, n);
-            at += n;
-        }
-        if (!complete) continue;
-        SectionFingerprint& f = result.sections[index];
-        f.md5 = sectionMd5.FinishHex();
-        f.sha256 = sectionSha256.FinishHex();
-        f.entropy = Entropy(counts);
-        f.computed = true;
-    }
+    HashSectionsAfterThePass(file, later, ring[0].data.get(), blockSize, result);
     return result;
 }
 

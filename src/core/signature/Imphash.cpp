@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/image/AddressTranslator.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/signature/Digest.h"
@@ -111,8 +112,7 @@ ImportHash ComputeImphash(const ImageFile& file, const SectionList& sections) {
                 batchLength = file.ReadContents(entry, batch, static_cast<size_t>(want));
                 if (batchLength < width) break;
             }
-            uint64_t value = 0;
-            for (unsigned i = width; i-- > 0;) value = (value << 8) | batch[entry - batchStart + i];
+            const uint64_t value = LittleEndian(&batch[entry - batchStart], width);
             if (value == 0) break;
             std::string function;
             if (value & ordinalFlag) {

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/signature/Digest.h"
 
 namespace vantle {
@@ -39,10 +40,6 @@ constexpr ProductName kProducts[] = {
     {0x0105, "Utc1900_CPP"},
 };
 
-uint32_t Dword(const std::vector<uint8_t>& bytes, size_t at) {
-    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-           uint32_t{bytes[at + 3]} << 24;
-}
 
 }  // namespace
 
@@ -62,17 +59,17 @@ RichHeader ReadRichHeader(const ImageFile& file) {
     // The first end mark on a 4-byte boundary, with its key after it.
     size_t richAt = 0;
     for (size_t at = kFirstOffset; at + 8 <= bytes.size(); at += 4)
-        if (Dword(bytes, at) == kRich) {
+        if (Le32(&bytes[at]) == kRich) {
             richAt = at;
             break;
         }
     if (richAt != 0) {
-        const uint32_t key = Dword(bytes, richAt + 4);
+        const uint32_t key = Le32(&bytes[richAt + 4]);
         // Its start mark, searched backwards.
         size_t dansAt = 0;
         for (size_t at = richAt; at >= kFirstOffset + 4;) {
             at -= 4;
-            if ((Dword(bytes, at) ^ key) == kDans) {
+            if ((Le32(&bytes[at]) ^ key) == kDans) {
                 dansAt = at;
                 break;
             }
@@ -85,8 +82,8 @@ RichHeader ReadRichHeader(const ImageFile& file) {
     } else {
         // A start mark alone: "DanS" ^ key followed by the key three times.
         for (size_t at = kFirstOffset; at + 16 <= bytes.size(); at += 4) {
-            const uint32_t key = Dword(bytes, at + 4);
-            if ((Dword(bytes, at) ^ key) == kDans && Dword(bytes, at + 8) == key && Dword(bytes, at + 12) == key) {
+            const uint32_t key = Le32(&bytes[at + 4]);
+            if ((Le32(&bytes[at]) ^ key) == kDans && Le32(&bytes[at + 8]) == key && Le32(&bytes[at + 12]) == key) {
                 rich.state = RichHeader::State::NoEndMark;
                 rich.startOffset = static_cast<uint32_t>(at);
                 rich.key = key;
@@ -98,8 +95,8 @@ RichHeader ReadRichHeader(const ImageFile& file) {
 
     const size_t start = rich.startOffset;
     const uint32_t key = rich.key;
-    rich.paddingValid = start + 16 <= rich.endOffset && Dword(bytes, start + 4) == key &&
-                        Dword(bytes, start + 8) == key && Dword(bytes, start + 12) == key;
+    rich.paddingValid = start + 16 <= rich.endOffset && Le32(&bytes[start + 4]) == key &&
+                        Le32(&bytes[start + 8]) == key && Le32(&bytes[start + 12]) == key;
 
     // The checksum: the start offset, each byte before the start mark (but e_lfanew) rotated by
     // its offset, each entry's id rotated by its count.
@@ -109,8 +106,8 @@ RichHeader ReadRichHeader(const ImageFile& file) {
         checksum += std::rotl(uint32_t{bytes[i]}, static_cast<int>(i % 32));
     }
     for (size_t at = start + 16; at + 8 <= rich.endOffset; at += 8) {
-        const uint32_t id = Dword(bytes, at) ^ key;
-        const uint32_t count = Dword(bytes, at + 4) ^ key;
+        const uint32_t id = Le32(&bytes[at]) ^ key;
+        const uint32_t count = Le32(&bytes[at + 4]) ^ key;
         RichEntry entry;
         entry.productId = static_cast<uint16_t>(id >> 16);
         entry.build = static_cast<uint16_t>(id & 0xFFFF);
@@ -124,7 +121,7 @@ RichHeader ReadRichHeader(const ImageFile& file) {
 
     Digest md5(DigestKind::Md5);
     for (size_t at = start; at < rich.endOffset; at += 4) {
-        const uint32_t value = Dword(bytes, at) ^ key;
+        const uint32_t value = Le32(&bytes[at]) ^ key;
         const uint8_t clear[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                                   static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
         md5.Update(clear, 4);

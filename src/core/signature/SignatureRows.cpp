@@ -62,7 +62,7 @@ std::vector<LabeledValue> SignatureRows(const SignatureListing& listing) {
             rows.push_back({lead + " 时间戳", "无"});
         } else {
             const TimeStamp& t = *s.timeStamp;
-            rows.push_back({lead + " 时间戳", t.kind + "，" + (t.timeKnown ? t.timeText : std::string("时间未知"))});
+            rows.push_back({lead + " 时间戳", std::string(TimeStampKindText(t.kind)) + "，" + (t.timeKnown ? t.timeText : std::string("时间未知"))});
             rows.push_back({lead + " 时间戳机构", t.authority.empty() ? std::string("未知") : t.authority});
             rows.push_back({lead + " 时间戳验证", t.verifies ? std::string("有效") : t.problem});
         }

@@ -6,6 +6,7 @@
 #include "core/image/AddressTranslator.h"
 #include "core/image/DirectoryLocator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
@@ -27,21 +28,38 @@ constexpr ColumnSpec kDescriptorColumns[] = {
     {"TimeDateStamp", 100},
 };
 
-// A name is read with ReadNameAt: at most 260 bytes from its offset.
-constexpr size_t kNameSpan = 260;
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+// The fields of IMAGE_DELAYLOAD_DESCRIPTOR (32 bytes).
+DelayDescriptor ParseDelayDescriptor(const uint8_t* bytes) {
+    DelayDescriptor d;
+    d.attributes = Le32(&bytes[0]);
+    d.dllNameRva = Le32(&bytes[4]);
+    d.moduleHandleRva = Le32(&bytes[8]);
+    d.importAddressTableRva = Le32(&bytes[12]);
+    d.importNameTableRva = Le32(&bytes[16]);
+    d.boundImportAddressTableRva = Le32(&bytes[20]);
+    d.unloadInformationTableRva = Le32(&bytes[24]);
+    d.timeDateStamp = Le32(&bytes[28]);
+    return d;
 }
+
+// The list ends at a zero DllNameRVA; a descriptor of the old form holds the name's virtual
+// address, from which the image base is taken.
+constexpr DescriptorFormat<DelayDescriptor, DirectoryLocator::kDelayDescriptorSize> kDelayFormat{
+    ParseDelayDescriptor,
+    &DelayDescriptor::dllNameRva,
+    [](const DelayDescriptor& d, uint64_t imageBase) {
+        return d.HoldsRvas() ? d.dllNameRva : d.dllNameRva - static_cast<uint32_t>(imageBase);
+    },
+};
 
 }  // namespace
 
 std::span<const ColumnSpec> DelayDescriptorRows::Columns() const { return kDescriptorColumns; }
 
 void DelayDescriptorRows::AppendCell(std::string& out, size_t row, size_t column) const {
-    const DelayDescriptor& d = rows_[row];
+    const DelayDescriptor& d = Row(row);
     switch (column) {
-        case 0: out += ReadNameFrom(names_, d.nameOffset); break;
+        case 0: out += NameText(row); break;
         case 1: AppendHex(out, d.attributes, 8); break;
         case 2: AppendHex(out, d.dllNameRva, 8); break;
         case 3: AppendHex(out, d.moduleHandleRva, 8); break;
@@ -72,28 +90,8 @@ DelayDescriptorListing ListDelayDescriptors(const ViewerFile& source, const Sect
     if (translator == nullptr) translator = &own.emplace(sections, *file);
     listing.imageBase = ReadLoaderImageBase(*file, layout);
     FileSnapshot names(*file);
-    std::vector<DelayDescriptor> rows;
-    // One descriptor at a time: the count comes from the directory's Size and may be far more
-    // than the file holds; past the end of the file a descriptor reads as zero and ends the list.
-    for (uint32_t i = 0; i < count; ++i) {
-        std::array<uint8_t, DirectoryLocator::kDelayDescriptorSize> bytes{};
-        file->ReadAt(uint64_t{table} + uint64_t{i} * DirectoryLocator::kDelayDescriptorSize, bytes.data(),
-                     bytes.size());
-        DelayDescriptor d;
-        d.attributes = Le32(&bytes[0]);
-        d.dllNameRva = Le32(&bytes[4]);
-        d.moduleHandleRva = Le32(&bytes[8]);
-        d.importAddressTableRva = Le32(&bytes[12]);
-        d.importNameTableRva = Le32(&bytes[16]);
-        d.boundImportAddressTableRva = Le32(&bytes[20]);
-        d.unloadInformationTableRva = Le32(&bytes[24]);
-        d.timeDateStamp = Le32(&bytes[28]);
-        if (d.dllNameRva == 0) break;
-        const uint32_t bias = d.HoldsRvas() ? 0 : static_cast<uint32_t>(listing.imageBase);
-        d.nameOffset = translator->RvaToRawOffset(d.dllNameRva - bias);
-        names.Capture(*file, d.nameOffset, kNameSpan);
-        rows.push_back(d);
-    }
+    std::vector<DelayDescriptor> rows =
+        WalkDescriptors(*file, table, count, kDelayFormat, *translator, names, listing.imageBase);
     listing.status = Format("[延迟导入表]数目：%zu", rows.size()) + notes;
     listing.rows = DelayDescriptorRows(std::move(rows), std::move(names));
     return listing;
@@ -102,10 +100,7 @@ DelayDescriptorListing ListDelayDescriptors(const ViewerFile& source, const Sect
 ThunkListing ListDelayThunks(const ViewerFile& source, const SectionList& sections, const DelayDescriptor& descriptor,
                              uint64_t imageBase, const AddressTranslator* translator, bool readNamesFromFile) {
     ThunkListing listing;
-    if (source.State() == FileState::CannotOpen) {
-        listing.statusSuffix = "  (*读文件失败)";
-        return listing;
-    }
+    if (source.State() == FileState::CannotOpen) return UnreadableThunks();
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
     if (descriptor.importNameTableRva == 0) {

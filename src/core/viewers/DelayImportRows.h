@@ -9,6 +9,7 @@
 
 #include "core/image/LoaderDirectory.h"
 #include "core/image/SectionList.h"
+#include "core/viewers/DescriptorWalk.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ThunkRows.h"
@@ -37,21 +38,11 @@ struct DelayDescriptor {
 // DLL Name, Attributes, DllNameRVA, ModuleHandleRVA, ImportAddressTableRVA, ImportNameTableRVA,
 // BoundImportAddressTableRVA, UnloadInformationTableRVA, TimeDateStamp: the fields as the file
 // holds them.
-class DelayDescriptorRows : public RowTable {
+class DelayDescriptorRows : public DescriptorRows<DelayDescriptor> {
 public:
-    DelayDescriptorRows() = default;
-    DelayDescriptorRows(std::vector<DelayDescriptor> rows, FileSnapshot names)
-        : rows_(std::move(rows)), names_(std::move(names)) {}
-
-    size_t RowCount() const override { return rows_.size(); }
+    using DescriptorRows::DescriptorRows;
     std::span<const ColumnSpec> Columns() const override;
     void AppendCell(std::string& out, size_t row, size_t column) const override;
-
-    const DelayDescriptor& Row(size_t row) const { return rows_[row]; }
-
-private:
-    std::vector<DelayDescriptor> rows_;
-    FileSnapshot names_;
 };
 
 struct DelayDescriptorListing {

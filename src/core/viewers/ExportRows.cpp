@@ -8,6 +8,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/LoaderDirectory.h"
 #include "core/image/OptionalHeader.h"
 #include "core/image/TextFormat.h"
@@ -50,12 +51,6 @@ static_assert(kDirectoryFields[kExportNameFieldId - kExportFirstFieldId].offset 
 static_assert(kDirectoryFields[kExportTimeStampFieldId - kExportFirstFieldId].offset == 0x04);
 static_assert(kDirectoryFields.back().offset + kDirectoryFields.back().width == kDirectorySize);
 
-uint32_t LeAt(const uint8_t* p, unsigned width) {
-    uint32_t v = 0;
-    for (unsigned i = width; i-- > 0;) v = v << 8 | p[i];
-    return v;
-}
-
 // "%04Xh %ud": at least four hexadecimal digits, then the decimal value.
 void AppendOrdinal(std::string& out, uint32_t value) {
     if (value <= 0xFFFF) {
@@ -85,8 +80,88 @@ std::vector<T> ReadTable(const ImageFile& file, uint32_t offset, uint32_t count)
     const size_t got = file.ReadAt(offset, bytes.data(), bytes.size());
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), uint8_t{0});
     std::vector<T> values(count);
-    for (size_t i = 0; i < count; ++i) values[i] = static_cast<T>(LeAt(&bytes[i * sizeof(T)], sizeof(T)));
+    for (size_t i = 0; i < count; ++i) values[i] = static_cast<T>(LittleEndian(&bytes[i * sizeof(T)], sizeof(T)));
     return values;
+}
+
+// The loader looks names up by binary search: whether they fail to ascend byte by byte. Each
+// name is copied, since a run read from the file lasts only until the next read.
+bool NamesUnsorted(const FileSnapshot& names, const std::vector<uint32_t>& nameOffsets) {
+    char copies[2][kMaxExportName];
+    size_t previousLength = 0;
+    bool previousRead = false;
+    for (uint32_t n = 0; n < nameOffsets.size(); ++n) {
+        if (nameOffsets[n] == kOutOfImage) {
+            previousRead = false;
+            continue;
+        }
+        char* copy = copies[n & 1];
+        const std::string_view name = ZeroEndedBytes(names, nameOffsets[n], kMaxExportName, copy);
+        if (name.data() != copy) std::memcpy(copy, name.data(), name.size());
+        if (previousRead && std::string_view(copies[(n & 1) ^ 1], previousLength) > std::string_view(copy, name.size()))
+            return true;
+        previousLength = name.size();
+        previousRead = true;
+    }
+    return false;
+}
+
+// The rows in ordinal order: the entries of the held address table, one row per name that points
+// to an entry (in name table order), one for an entry without a name unless its RVA is 0; then the
+// names whose ordinal lies beyond the held table, by ordinal.
+std::vector<ExportRows::Entry> RowsInOrdinalOrder(const std::vector<uint32_t>& functions, const std::vector<uint16_t>& ordinals,
+                                                  const std::vector<uint32_t>& nameOffsets,
+                                                  const AddressTranslator& translator) {
+    const auto heldFunctions = static_cast<uint32_t>(functions.size());
+    const auto heldNames = static_cast<uint32_t>(ordinals.size());
+    // The names of each entry in name table order: a count per entry, then the names placed.
+    std::vector<uint32_t> firstName(size_t{heldFunctions} + 1, 0);
+    std::vector<uint32_t> beyond;  // names whose entry the address table does not hold
+    for (uint32_t n = 0; n < heldNames; ++n) {
+        if (ordinals[n] < heldFunctions) ++firstName[ordinals[n] + 1];
+        else beyond.push_back(n);
+    }
+    for (size_t i = 0; i < heldFunctions; ++i) firstName[i + 1] += firstName[i];
+    std::vector<uint32_t> byEntry(heldNames - beyond.size());
+    {
+        std::vector<uint32_t> next(firstName.begin(), firstName.end() - 1);
+        for (uint32_t n = 0; n < heldNames; ++n)
+            if (ordinals[n] < heldFunctions) byEntry[next[ordinals[n]]++] = n;
+    }
+    std::stable_sort(beyond.begin(), beyond.end(), [&](uint32_t x, uint32_t y) { return ordinals[x] < ordinals[y]; });
+
+    std::vector<ExportRows::Entry> rows;
+    size_t rowCount = byEntry.size() + beyond.size();
+    for (uint32_t i = 0; i < heldFunctions; ++i)
+        if (firstName[i] == firstName[i + 1] && functions[i] != 0) ++rowCount;
+    rows.reserve(rowCount);
+    for (uint32_t i = 0; i < heldFunctions; ++i) {
+        ExportRows::Entry e;
+        e.index = i;
+        e.rva = functions[i];
+        if (firstName[i] == firstName[i + 1]) {
+            // An entry of 0 is an ordinal nothing uses.
+            if (e.rva == 0) continue;
+            e.raw = translator.RvaToRawOffset(e.rva);
+            rows.push_back(e);
+            continue;
+        }
+        e.raw = translator.RvaToRawOffset(e.rva);
+        for (uint32_t k = firstName[i]; k < firstName[i + 1]; ++k) {
+            e.nameIndex = byEntry[k];
+            e.nameOffset = nameOffsets[e.nameIndex];
+            rows.push_back(e);
+        }
+    }
+    for (uint32_t n : beyond) {
+        ExportRows::Entry e;
+        e.index = ordinals[n];
+        e.raw = kOutOfImage;
+        e.nameIndex = n;
+        e.nameOffset = nameOffsets[n];
+        rows.push_back(e);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -191,7 +266,7 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
     listing.directoryOffset = offset;
     std::array<uint32_t, kDirectoryFields.size()>& value = listing.values;
     for (size_t i = 0; i < kDirectoryFields.size(); ++i) {
-        value[i] = LeAt(&bytes[kDirectoryFields[i].offset], kDirectoryFields[i].width);
+        value[i] = static_cast<uint32_t>(LittleEndian(&bytes[kDirectoryFields[i].offset], kDirectoryFields[i].width));
         listing.directory.fields[i].text = FieldText(kDirectoryFields[i].width, value[i]);
     }
     listing.directory.fields.back().text = ReadNameAt(*file, translator->RvaToRawOffset(value[4]));
@@ -223,74 +298,8 @@ ExportListing ListExports(const ViewerFile& source, const SectionList& sections,
         nameOffsets[n] = translator->RvaToRawOffset(nameRvas[n]);
         names.Capture(*file, nameOffsets[n], kMaxExportName);
     }
-    // The loader looks names up by binary search: they must ascend byte by byte. Each name is
-    // copied, since a run read from the file lasts only until the next read.
-    {
-        char copies[2][kMaxExportName];
-        size_t previousLength = 0;
-        bool previousRead = false;
-        for (uint32_t n = 0; n < heldNames && !listing.unsorted; ++n) {
-            if (nameOffsets[n] == kOutOfImage) {
-                previousRead = false;
-                continue;
-            }
-            char* copy = copies[n & 1];
-            const std::string_view name = ZeroEndedBytes(names, nameOffsets[n], kMaxExportName, copy);
-            if (name.data() != copy) std::memcpy(copy, name.data(), name.size());
-            if (previousRead && std::string_view(copies[(n & 1) ^ 1], previousLength) > std::string_view(copy, name.size()))
-                listing.unsorted = true;
-            previousLength = name.size();
-            previousRead = true;
-        }
-    }
-
-    // The names of each entry in name table order: a count per entry, then the names placed.
-    std::vector<uint32_t> firstName(size_t{table.heldFunctions} + 1, 0);
-    std::vector<uint32_t> beyond;  // names whose entry the address table does not hold
-    for (uint32_t n = 0; n < heldNames; ++n) {
-        if (ordinals[n] < table.heldFunctions) ++firstName[ordinals[n] + 1];
-        else beyond.push_back(n);
-    }
-    for (size_t i = 0; i < table.heldFunctions; ++i) firstName[i + 1] += firstName[i];
-    std::vector<uint32_t> byEntry(heldNames - beyond.size());
-    {
-        std::vector<uint32_t> next(firstName.begin(), firstName.end() - 1);
-        for (uint32_t n = 0; n < heldNames; ++n)
-            if (ordinals[n] < table.heldFunctions) byEntry[next[ordinals[n]]++] = n;
-    }
-    std::stable_sort(beyond.begin(), beyond.end(), [&](uint32_t x, uint32_t y) { return ordinals[x] < ordinals[y]; });
-
-    std::vector<ExportRows::Entry> rows;
-    size_t rowCount = byEntry.size() + beyond.size();
-    for (uint32_t i = 0; i < table.heldFunctions; ++i)
-        if (firstName[i] == firstName[i + 1] && functions[i] != 0) ++rowCount;
-    rows.reserve(rowCount);
-    for (uint32_t i = 0; i < table.heldFunctions; ++i) {
-        ExportRows::Entry e;
-        e.index = i;
-        e.rva = functions[i];
-        if (firstName[i] == firstName[i + 1]) {
-            // An entry of 0 is an ordinal nothing uses.
-            if (e.rva == 0) continue;
-            e.raw = translator->RvaToRawOffset(e.rva);
-            rows.push_back(e);
-            continue;
-        }
-        e.raw = translator->RvaToRawOffset(e.rva);
-        for (uint32_t k = firstName[i]; k < firstName[i + 1]; ++k) {
-            e.nameIndex = byEntry[k];
-            e.nameOffset = nameOffsets[e.nameIndex];
-            rows.push_back(e);
-        }
-    }
-    for (uint32_t n : beyond) {
-        ExportRows::Entry e;
-        e.index = ordinals[n];
-        e.raw = kOutOfImage;
-        e.nameIndex = n;
-        e.nameOffset = nameOffsets[n];
-        rows.push_back(e);
-    }
+    listing.unsorted = NamesUnsorted(names, nameOffsets);
+    std::vector<ExportRows::Entry> rows = RowsInOrdinalOrder(functions, ordinals, nameOffsets, *translator);
     // The forwarder texts of the entries that point inside the directory.
     for (const ExportRows::Entry& e : rows)
         if (e.index < table.heldFunctions && e.rva >= table.forwarderBegin && e.rva < table.forwarderEnd)

@@ -6,6 +6,7 @@
 #include "core/image/AddressTranslator.h"
 #include "core/image/DirectoryLocator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/TextFormat.h"
 #include "core/image/ValueFormat.h"
 
@@ -18,21 +19,29 @@ constexpr ColumnSpec kDescriptorColumns[] = {
     {"Forwarder Chain", 105}, {"Name(RVA)", 90},            {"First Thunk", 90},
 };
 
-// A name is read with ReadNameAt: at most 260 bytes from its offset.
-constexpr size_t kNameSpan = 260;
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+// IMAGE_IMPORT_DESCRIPTOR: 20 bytes, the list ends at a zero Name.
+constexpr DescriptorFormat<ImportDescriptor, DirectoryLocator::kImportDescriptorSize> kImportFormat{
+    [](const uint8_t* bytes) {
+        ImportDescriptor d;
+        d.originalFirstThunk = Le32(&bytes[0]);
+        d.timeDateStamp = Le32(&bytes[4]);
+        d.forwarderChain = Le32(&bytes[8]);
+        d.name = Le32(&bytes[12]);
+        d.firstThunk = Le32(&bytes[16]);
+        return d;
+    },
+    &ImportDescriptor::name,
+    [](const ImportDescriptor& d, uint64_t) { return d.name; },
+};
 
 }  // namespace
 
 std::span<const ColumnSpec> ImportDescriptorRows::Columns() const { return kDescriptorColumns; }
 
 void ImportDescriptorRows::AppendCell(std::string& out, size_t row, size_t column) const {
-    const ImportDescriptor& d = rows_[row];
+    const ImportDescriptor& d = Row(row);
     switch (column) {
-        case 0: out += ReadNameFrom(names_, d.nameOffset); break;
+        case 0: out += NameText(row); break;
         case 1: AppendHex(out, d.originalFirstThunk, 8); break;
         case 2: AppendHex(out, d.timeDateStamp, 8); break;
         case 3: AppendHex(out, d.forwarderChain, 8); break;
@@ -41,8 +50,6 @@ void ImportDescriptorRows::AppendCell(std::string& out, size_t row, size_t colum
         default: break;
     }
 }
-
-RawName ImportDescriptorRows::Name(size_t row) const { return ReadRawNameFrom(names_, rows_[row].nameOffset); }
 
 ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const SectionList& sections,
                                               const AddressTranslator* translator) {
@@ -57,24 +64,9 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const Se
     std::optional<AddressTranslator> own;
     if (translator == nullptr) translator = &own.emplace(sections, *file);
     FileSnapshot names(*file);
-    std::vector<ImportDescriptor> rows;
-    // One descriptor at a time: the count comes from the directory's Size and may be far more
-    // than the file holds; past the end of the file a descriptor reads as zero and ends the list.
-    for (uint32_t i = 0; i < count; ++i) {
-        std::array<uint8_t, DirectoryLocator::kImportDescriptorSize> bytes{};
-        file->ReadAt(uint64_t{table} + uint64_t{i} * DirectoryLocator::kImportDescriptorSize, bytes.data(), bytes.size());
-        ImportDescriptor d;
-        d.originalFirstThunk = Le32(&bytes[0]);
-        d.timeDateStamp = Le32(&bytes[4]);
-        d.forwarderChain = Le32(&bytes[8]);
-        d.name = Le32(&bytes[12]);
-        d.firstThunk = Le32(&bytes[16]);
-        if (d.name == 0) break;
-        d.nameOffset = translator->RvaToRawOffset(d.name);
-        names.Capture(*file, d.nameOffset, kNameSpan);
+    std::vector<ImportDescriptor> rows = WalkDescriptors(*file, table, count, kImportFormat, *translator, names);
+    for (const ImportDescriptor& d : rows)
         if (d.originalFirstThunk == 0) listing.firstThunkChecked = true;
-        rows.push_back(d);
-    }
     listing.status = Format("[导入表]数目：%zu", rows.size());
     listing.rows = ImportDescriptorRows(std::move(rows), std::move(names));
     return listing;
@@ -83,11 +75,7 @@ ImportDescriptorListing ListImportDescriptors(const ViewerFile& source, const Se
 ThunkListing ListThunks(const ViewerFile& source, const SectionList& sections, const ImportDescriptor& descriptor,
                         ThunkArray array, const AddressTranslator* translator, bool readNamesFromFile) {
     ThunkListing listing;
-    if (source.State() == FileState::CannotOpen) {
-        listing.statusSuffix = "  (*读文件失败)";
-        listing.anomaly = "read_failed";
-        return listing;
-    }
+    if (source.State() == FileState::CannotOpen) return UnreadableThunks();
     const ImageFile* file = source.Image();
     if (file == nullptr || !IsPeFile(*file)) return listing;
     uint32_t arrayRva = 0;

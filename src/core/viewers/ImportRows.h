@@ -9,6 +9,7 @@
 
 #include "core/image/SectionList.h"
 #include "core/image/ValueFormat.h"
+#include "core/viewers/DescriptorWalk.h"
 #include "core/viewers/FileSnapshot.h"
 #include "core/viewers/RowTable.h"
 #include "core/viewers/ThunkRows.h"
@@ -29,23 +30,11 @@ struct ImportDescriptor {
 };
 
 // DLL Name, Original First Thunk, Time/Date Stamp, Forwarder Chain, Name(RVA), First Thunk.
-class ImportDescriptorRows : public RowTable {
+class ImportDescriptorRows : public DescriptorRows<ImportDescriptor> {
 public:
-    ImportDescriptorRows() = default;
-    ImportDescriptorRows(std::vector<ImportDescriptor> rows, FileSnapshot names)
-        : rows_(std::move(rows)), names_(std::move(names)) {}
-
-    size_t RowCount() const override { return rows_.size(); }
+    using DescriptorRows::DescriptorRows;
     std::span<const ColumnSpec> Columns() const override;
     void AppendCell(std::string& out, size_t row, size_t column) const override;
-
-    const ImportDescriptor& Row(size_t row) const { return rows_[row]; }
-    // The DLL name of `row` before decoding, as its cell reads it.
-    RawName Name(size_t row) const;
-
-private:
-    std::vector<ImportDescriptor> rows_;
-    FileSnapshot names_;
 };
 
 struct ImportDescriptorListing {

@@ -5,6 +5,7 @@
 
 #include "core/image/AddressTranslator.h"
 #include "core/image/ImageReader.h"
+#include "core/image/LittleEndian.h"
 #include "core/image/TextFormat.h"
 #include "core/report/HexText.h"
 #include "core/viewers/NameBytes.h"
@@ -26,12 +27,6 @@ constexpr size_t kArrayPiece = 16 * 1024;
 // A hint/name RVA below this is plausible; an import address table the loader has bound holds
 // virtual addresses above it.
 constexpr uint32_t kNameRvaLimit = 0x10000000;
-
-uint64_t Le(const uint8_t* p, unsigned width) {
-    uint64_t v = 0;
-    for (unsigned i = width; i-- > 0;) v = (v << 8) | p[i];
-    return v;
-}
 
 // An entry of the array: what its value is, and for a hint/name RVA where the entry lies. The
 // ordinal flag is a bit of the value itself; the bias is taken off only for the name's address.
@@ -92,7 +87,7 @@ ThunkRows::Entry ThunkRows::ReadEntry(size_t row) const {
         const size_t got = file_->ReadAt(at, arrayPiece_.data(), kArrayPiece);
         std::fill(arrayPiece_.begin() + static_cast<std::ptrdiff_t>(got), arrayPiece_.end(), uint8_t{0});
     }
-    return EntryOf(Le(&arrayPiece_[at - arrayPieceStart_], width_), width_ == 8, nameBias_, *translator_);
+    return EntryOf(LittleEndian(&arrayPiece_[at - arrayPieceStart_], width_), width_ == 8, nameBias_, *translator_);
 }
 
 ThunkRows::HintName ThunkRows::ReadHintName(const Entry& e, char (&copy)[kMaxName]) const {
@@ -200,6 +195,13 @@ void ThunkRows::AppendRowText(std::string& out, size_t row) const {
     }
 }
 
+ThunkListing UnreadableThunks() {
+    ThunkListing listing;
+    listing.statusSuffix = "  (*读文件失败)";
+    listing.anomaly = "read_failed";
+    return listing;
+}
+
 ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, uint32_t arrayRva, uint64_t nameBias,
                             bool is64, const AddressTranslator* translator, bool readNamesFromFile) {
     ThunkListing listing;
@@ -230,7 +232,7 @@ ThunkListing ListThunkArray(const ImageFile& file, const SectionList& sections, 
             size_t got = file.ReadAt(at, piece.data(), kArrayPiece);
             std::fill(piece.begin() + static_cast<std::ptrdiff_t>(got), piece.end(), uint8_t{0});
             for (size_t k = 0; k + width <= kArrayPiece; k += width) {
-                const uint64_t v = Le(&piece[k], width);
+                const uint64_t v = LittleEndian(&piece[k], width);
                 if (v == 0) return;
                 take(v);
             }

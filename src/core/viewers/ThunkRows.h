@@ -105,6 +105,10 @@ struct ThunkListing {
     const char* anomaly = nullptr;
 };
 
+// The list of a descriptor's array when the file could not be read again: no rows,
+// "  (*读文件失败)" and the anomaly "read_failed".
+ThunkListing UnreadableThunks();
+
 // The entries of the array at `arrayRva` (not 0) of the open PE image `file`, up to its first
 // zero entry or the end of the file; an array whose RVA cannot be translated lists nothing.
 // `nameBias` is taken from an entry's value before it is read as the RVA of a hint/name entry

@@ -32,9 +32,6 @@ namespace vantle {
 
 namespace {
 
-// Version information is at most 64 KiB: its length is a 16-bit field.
-constexpr size_t kVersionInfoLimit = 0x10000;
-
 QImage ReadImage(const std::vector<uint8_t>& bytes, const char* format) {
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
